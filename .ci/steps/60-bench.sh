@@ -19,3 +19,6 @@ ZRVBUILD_JOBS_BENCH_RUNS=2 bench/jobs.sh build/bench/zrvbuild
 # Incremental builds: a clean build, a no-op rerun and a one-file change of 158 sources, beside
 # ninja's through the CMake package; three runs per command.
 ZRVBUILD_INCREMENTAL_BENCH_RUNS=3 bench/incremental.sh build/bench/zrvbuild
+# A library of 160 fixed-form routines as .f and .F, and 1,000 trivial commands, against make
+# on the same commands; two runs per command, a few minutes.
+ZRVBUILD_LIBRARY_BENCH_RUNS=2 bench/fortran_library.sh build/bench/zrvbuild

@@ -14,8 +14,8 @@
 // thread may hold a temporary open) it is only recorded, for interrupted_by and end_if_interrupted.
 void catch_interrupts();
 
-// While commands run, SIGINT and SIGQUIT sent to this process alone are ignored, as system()
-// ignores them while it waits: a terminal's interruption reaches the commands too, and their end
+// While commands run, SIGINT and SIGQUIT sent to this process alone are held (counted, but
+// nothing else), as system() ignores them while it waits: a terminal's interruption reaches the commands too, and their end
 // by the signal ends the run. Commands started meanwhile get the dispositions the run started
 // with (see ignored_at_start). No effect on Windows, where the console interrupts every process.
 void hold_interactive_signals(bool held);
@@ -30,6 +30,11 @@ void defer_interrupts(bool deferred);
 
 // The signal that interrupted the run so far, or 0.
 int interrupted_by();
+
+// How many times one of those signals has arrived so far, those held while commands run
+// included; a count that grew while a command ran tells that the signal reached the process
+// group of the command too, unless it was sent to this process alone.
+unsigned long interruptions_arrived();
 
 // The signal that ended a command, given the status its command interpreter or pclose
 // returned, when it is one that ends the run as well (SIGINT, SIGQUIT; on Windows the status of

@@ -11,13 +11,21 @@ namespace {
 const int caught_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 
 volatile sig_atomic_t arrived_signal = 0;
+// Every arrival of a caught or held signal, so that a command's start and end can tell whether
+// one came while it ran.
+volatile sig_atomic_t arrivals = 0;
 volatile sig_atomic_t deferring = 0;
 bool int_ignored_at_start = false;
 bool quit_ignored_at_start = false;
 struct sigaction held_int = {};
 struct sigaction held_quit = {};
 
+extern "C" void on_held_signal(int) {
+  arrivals = arrivals + 1;
+}
+
 extern "C" void on_interrupt(int signal_number) {
+  arrivals = arrivals + 1;
   arrived_signal = signal_number;
   if (deferring == 0)
     remove_temporaries_and_raise(signal_number);
@@ -57,11 +65,18 @@ bool ignored_at_start(int signal_number) {
 
 void hold_interactive_signals(bool held) {
   if (held) {
+    // Counted, not ignored: a command started without the interpreter is told apart from one
+    // that the interpreter would have seen interrupted with it. A signal ignored at start stays
+    // ignored, and so the commands inherit it.
+    struct sigaction count = {};
+    count.sa_handler = on_held_signal;
+    sigemptyset(&count.sa_mask);
+    count.sa_flags = SA_RESTART;
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &held_int);
-    sigaction(SIGQUIT, &ignore, &held_quit);
+    sigaction(SIGINT, int_ignored_at_start ? &ignore : &count, &held_int);
+    sigaction(SIGQUIT, quit_ignored_at_start ? &ignore : &count, &held_quit);
   } else {
     sigaction(SIGINT, &held_int, nullptr);
     sigaction(SIGQUIT, &held_quit, nullptr);
@@ -74,6 +89,10 @@ void defer_interrupts(bool deferred) {
 
 int interrupted_by() {
   return arrived_signal;
+}
+
+unsigned long interruptions_arrived() {
+  return static_cast<unsigned long>(arrivals);
 }
 
 int interrupting_signal(int raw_status) {

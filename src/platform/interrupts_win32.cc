@@ -40,6 +40,10 @@ int interrupted_by() {
   return arrived_signal;
 }
 
+unsigned long interruptions_arrived() {
+  return arrived_signal != 0 ? 1 : 0;
+}
+
 int interrupting_signal(int raw_status) {
   return static_cast<unsigned long>(static_cast<unsigned int>(raw_status)) == control_c_exit
              ? SIGINT

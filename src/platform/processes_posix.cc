@@ -1,5 +1,6 @@
-// Commands started through /bin/sh -c, as system() starts them, without waiting; their output
-// is read from pipes with poll() while they run.
+// Commands started directly or through /bin/sh -c (see spawn_command), with the results system()
+// gives; the ones started without waiting have their output read from pipes with poll() while
+// they run.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 
 #include "platform/interrupts.h"
 #include "platform/processes.h"
+#include "platform/spawn_posix.h"
 
 extern char** environ;
 
@@ -54,6 +56,17 @@ void read_pipe(running_command& command, int which) {
   }
 }
 
+void write_to_standard_error(const std::string& text) {
+  for (std::size_t written = 0; written < text.size();) {
+    const ssize_t count = write(STDERR_FILENO, text.data() + written, text.size() - written);
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count <= 0)
+      return;
+    written += static_cast<std::size_t>(count);
+  }
+}
+
 // The first command that has closed its pipes and ended, or running.size().
 std::size_t find_ended(int& raw_status, bool& any_closed) {
   any_closed = false;
@@ -72,6 +85,25 @@ std::size_t find_ended(int& raw_status, bool& any_closed) {
   return running.size();
 }
 
+// Starts the command with these file actions: SIGINT and SIGQUIT, held here while commands run,
+// are given back to the command as the run started with them, as system() gives them back.
+pid_t start_with_signals_as_at_start(const std::string& command,
+                                     const posix_spawn_file_actions_t* actions) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal_number : {SIGINT, SIGQUIT}) {
+    if (!ignored_at_start(signal_number))
+      sigaddset(&defaults, signal_number);
+  }
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const pid_t pid = spawn_command(command, actions, &attributes);
+  posix_spawnattr_destroy(&attributes);
+  return pid;
+}
+
 }  // namespace
 
 long long start_command(const std::string& command) {
@@ -88,29 +120,11 @@ long long start_command(const std::string& command) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
-  // SIGINT and SIGQUIT are ignored here while commands run; the command gets them back as the
-  // run started with them, as system() gives them back.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int signal_number : {SIGINT, SIGQUIT}) {
-    if (!ignored_at_start(signal_number))
-      sigaddset(&defaults, signal_number);
-  }
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  char shell_name[] = "sh";
-  char command_option[] = "-c";
-  std::string text = command;
-  char* argv[] = {shell_name, command_option, &text[0], nullptr};
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
+  const pid_t pid = start_with_signals_as_at_start(command, &actions);
   posix_spawn_file_actions_destroy(&actions);
   close(output[1]);
   close(errors[1]);
-  if (failed != 0) {
+  if (pid < 0) {
     close(output[0]);
     close(errors[0]);
     return -1;
@@ -133,10 +147,13 @@ int wait_for_command(bool block, ended_command& ended) {
     bool any_closed = false;
     const std::size_t index = find_ended(raw_status, any_closed);
     if (index < running.size()) {
+      // What the shell would have written at the command's end follows all the command wrote.
+      std::string report;
       ended.id = running[index].pid;
-      ended.raw_status = raw_status;
+      ended.raw_status = status_as_through_the_shell(running[index].pid, raw_status, report);
       ended.output = std::move(running[index].text[0]);
       ended.errors = std::move(running[index].text[1]);
+      ended.errors += report;
       running[index] = std::move(running.back());
       running.pop_back();
       return 1;
@@ -164,6 +181,24 @@ int wait_for_command(bool block, ended_command& ended) {
     // A signal that interrupts a blocking wait is seen by the caller once a command ends: the
     // commands had it from the terminal too.
   }
+}
+
+int run_command(const std::string& command) {
+  hold_interactive_signals(true);
+  const pid_t pid = start_with_signals_as_at_start(command, nullptr);
+  // As system() when its child cannot be started.
+  int raw_status = 127 << 8;
+  if (pid > 0) {
+    int status = 0;
+    pid_t ended = -1;
+    while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    std::string report;
+    raw_status = status_as_through_the_shell(pid, ended == pid ? status : -1, report);
+    write_to_standard_error(report);
+  }
+  hold_interactive_signals(false);
+  return raw_status;
 }
 
 int most_running_commands() {

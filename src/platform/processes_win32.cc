@@ -155,6 +155,12 @@ int wait_for_command(bool block, ended_command& ended) {
   return 1;
 }
 
+// cmd.exe finds and starts every program: its search (PATHEXT, batch files) and its messages
+// are the interface on Windows.
+int run_command(const std::string& command) {
+  return std::system(command.c_str());
+}
+
 int most_running_commands() {
   return MAXIMUM_WAIT_OBJECTS;
 }

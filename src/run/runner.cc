@@ -1,11 +1,10 @@
 // The command runner: the one place where a command is echoed, refused, started and decoded.
 #include "run/runner.h"
 
-#include <cstdlib>
-
 #include "platform/files.h"
 #include "platform/interpreter.h"
 #include "platform/interrupts.h"
+#include "platform/processes.h"
 #include "platform/wrappers.h"
 #include "run/command_log.h"
 #include "run/long_commands.h"
@@ -32,7 +31,7 @@ int run_build_command(const std::string& command, bool dry_run) {
   if (dry_run) return 0;
   // No command starts after an interruption, and one that was interrupted ends the run.
   end_run_if_interrupted(0);
-  const int raw_status = std::system(command.c_str());
+  const int raw_status = run_command(command);
   end_run_if_interrupted(raw_status);
   return decode_command_status(raw_status);
 }
