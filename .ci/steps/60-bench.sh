@@ -22,3 +22,5 @@ ZRVBUILD_INCREMENTAL_BENCH_RUNS=3 bench/incremental.sh build/bench/zrvbuild
 # A library of 160 fixed-form routines as .f and .F, and 1,000 trivial commands, against make
 # on the same commands; two runs per command, a few minutes.
 ZRVBUILD_LIBRARY_BENCH_RUNS=2 bench/fortran_library.sh build/bench/zrvbuild
+# The scheduler's own time per command at 1,000 and 10,000 trivial commands (median gap).
+bench/scheduler_gap.sh build/bench/zrvbuild

@@ -8,7 +8,12 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <queue>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "phases/compile.h"
@@ -46,7 +51,9 @@ struct job {
   int id = -1;    // in the command log, once started
   int lane = 0;   // the job slot it runs in, from 1
   std::vector<std::size_t> waits;
-  std::size_t waited_by = 0;
+  std::vector<std::size_t> waiters;  // the jobs that wait for this one
+  std::size_t unfinished_waits = 0;  // waits not yet ended as they must
+  std::size_t place = 0;             // in the order in which ready jobs are considered
   job_state state = job_state::waiting;
   long long process = 0;
   int status = 0;
@@ -55,7 +62,10 @@ struct job {
 
 struct schedule {
   std::vector<job> jobs;
-  std::vector<std::size_t> start_order;  // the order in which ready jobs are considered
+  // The jobs whose waits have all ended as they must, by their place; each start and each end
+  // costs a few steps of these, whatever the number of jobs.
+  std::set<std::pair<std::size_t, std::size_t>> ready;
+  std::unordered_map<long long, std::size_t> by_process;  // the running jobs
   std::size_t running = 0;
   std::size_t limit = 1;
   jobserver* server = nullptr;
@@ -68,33 +78,28 @@ struct schedule {
   std::size_t first_failure = static_cast<std::size_t>(-1);
   bool stopped = false;
   int signal_number = 0;  // the signal that interrupted the run
-  std::vector<bool> lane_taken;
+  std::priority_queue<int, std::vector<int>, std::greater<int>> free_lanes;  // lowest first
   long long started_at = 0;  // on the command log's clock
 };
-
-bool is_ready(const schedule& plan, std::size_t index) {
-  const job& candidate = plan.jobs[index];
-  if (candidate.state != job_state::waiting || index > plan.first_failure)
-    return false;
-  for (std::size_t other : candidate.waits) {
-    const job& earlier = plan.jobs[other];
-    if (earlier.state != job_state::ended || (earlier.status != 0 && plan.stop_at_failure))
-      return false;
-  }
-  return true;
-}
 
 void end_job(schedule& plan, job& ended, int status) {
   ended.state = job_state::ended;
   ended.status = status;
   if (ended.lane > 0)
-    plan.lane_taken[static_cast<std::size_t>(ended.lane - 1)] = false;
+    plan.free_lanes.push(ended.lane);
   end_command(ended.id, status, ended.step->command, ended.lane);
   if (!ended.depend)
     end_incremental_compile(*ended.step, ended.incremental, status);
   const std::size_t index = static_cast<std::size_t>(&ended - plan.jobs.data());
-  if (status != 0 && plan.stop_at_failure)
+  if (status != 0 && plan.stop_at_failure) {
     plan.first_failure = std::min(plan.first_failure, index);
+    return;  // what waits for a failed job never starts
+  }
+  for (std::size_t waiter : ended.waiters) {
+    job& next = plan.jobs[waiter];
+    if (--next.unfinished_waits == 0)
+      plan.ready.insert({next.place, waiter});
+  }
 }
 
 // Gives back the tokens that the running jobs no longer need.
@@ -117,13 +122,11 @@ void pass_on_output(const std::string& text, bool to_standard_output) {
 }
 
 int free_lane(schedule& plan) {
-  for (std::size_t lane = 0; lane < plan.lane_taken.size(); ++lane) {
-    if (!plan.lane_taken[lane]) {
-      plan.lane_taken[lane] = true;
-      return static_cast<int>(lane) + 1;
-    }
-  }
-  return 0;
+  if (plan.free_lanes.empty())
+    return 0;
+  const int lane = plan.free_lanes.top();
+  plan.free_lanes.pop();
+  return lane;
 }
 
 void start_job(schedule& plan, job& next) {
@@ -173,6 +176,7 @@ void start_job(schedule& plan, job& next) {
     return;
   }
   next.state = job_state::running;
+  plan.by_process[next.process] = static_cast<std::size_t>(&next - plan.jobs.data());
   ++plan.running;
 }
 
@@ -195,47 +199,42 @@ int finish_dependency_job(const job& ended, const std::string& output, int raw_s
   return written ? 0 : 1;
 }
 
-// Starts what may start now; true when a ready job waits only for a jobserver token.
-bool start_ready_jobs_once(schedule& plan, int token_wait_milliseconds, bool& ended_at_once) {
-  for (std::size_t index : plan.start_order) {
+// Starts what may start now, the ready job of the first place first; true when a ready job waits
+// only for a jobserver token. A job that ends as it starts (skipped as up to date) makes the
+// jobs that wait for it ready at once, and they are considered in their place.
+bool start_ready_jobs(schedule& plan, int token_wait_milliseconds) {
+  while (!plan.ready.empty()) {
     if (interrupted_by() != 0 && plan.signal_number == 0) {
       plan.signal_number = interrupted_by();
       plan.stopped = true;
     }
     if (plan.stopped || plan.running >= plan.limit)
       return false;
-    job& candidate = plan.jobs[index];
-    if (!is_ready(plan, index))
+    const std::size_t index = plan.ready.begin()->second;
+    // None listed after the first failure starts; the ready jobs are all passed over then.
+    if (index > plan.first_failure) {
+      plan.ready.erase(plan.ready.begin());
       continue;
+    }
     if (plan.running > plan.tokens.size() && plan.server->usable) {
       char token = 0;
       if (!take_jobserver_token(*plan.server, token, token_wait_milliseconds))
         return true;
       plan.tokens.push_back(token);
     }
-    start_job(plan, candidate);
+    plan.ready.erase(plan.ready.begin());
+    start_job(plan, plan.jobs[index]);
     settle_tokens(plan);
-    ended_at_once = ended_at_once || candidate.state == job_state::ended;
   }
   return false;
 }
 
-// A job that ends as it starts (skipped as up to date) may free jobs considered before it.
-bool start_ready_jobs(schedule& plan, int token_wait_milliseconds) {
-  bool ended_at_once = true;
-  bool wants_token = false;
-  while (ended_at_once && !wants_token) {
-    ended_at_once = false;
-    wants_token = start_ready_jobs_once(plan, token_wait_milliseconds, ended_at_once);
-  }
-  return wants_token;
-}
-
 void collect_ended(schedule& plan, const ended_command& command) {
   const int raw_status = command.raw_status;
-  for (job& running : plan.jobs) {
-    if (running.state != job_state::running || running.process != command.id)
-      continue;
+  const auto found = plan.by_process.find(command.id);
+  if (found != plan.by_process.end()) {
+    job& running = plan.jobs[found->second];
+    plan.by_process.erase(found);
     --plan.running;
     settle_tokens(plan);
     // A command ended by SIGINT or SIGQUIT ends the run as well.
@@ -252,7 +251,6 @@ void collect_ended(schedule& plan, const ended_command& command) {
       pass_on_output(command.output, true);
     pass_on_output(command.errors, false);
     end_job(plan, running, status);
-    return;
   }
 }
 
@@ -263,6 +261,7 @@ void give_up_running_jobs(schedule& plan) {
     --plan.running;
     end_job(plan, running, decode_command_status(-1));
   }
+  plan.by_process.clear();
   settle_tokens(plan);
   plan.stopped = true;
 }
@@ -275,7 +274,8 @@ int run_schedule(schedule& plan) {
   defer_interrupts(true);
   hold_interactive_signals(true);
   plan.started_at = log_clock();
-  plan.lane_taken.assign(plan.limit, false);
+  for (std::size_t lane = 1; lane <= plan.limit; ++lane)
+    plan.free_lanes.push(static_cast<int>(lane));
   for (;;) {
     bool wants_token = start_ready_jobs(plan, 0);
     if (plan.running == 0)
@@ -311,16 +311,25 @@ int run_schedule(schedule& plan) {
   return 0;
 }
 
+// Ready jobs that others wait for are considered first, then in sequential order.
 void plan_start_order(schedule& plan) {
+  std::vector<std::size_t> order;
   for (std::size_t index = 0; index < plan.jobs.size(); ++index) {
-    for (std::size_t other : plan.jobs[index].waits)
-      ++plan.jobs[other].waited_by;
-    plan.start_order.push_back(index);
+    job& next = plan.jobs[index];
+    next.unfinished_waits = next.waits.size();
+    for (std::size_t other : next.waits)
+      plan.jobs[other].waiters.push_back(index);
+    order.push_back(index);
   }
-  std::stable_sort(plan.start_order.begin(), plan.start_order.end(),
-                   [&plan](std::size_t a, std::size_t b) {
-                     return plan.jobs[a].waited_by > plan.jobs[b].waited_by;
-                   });
+  std::stable_sort(order.begin(), order.end(), [&plan](std::size_t a, std::size_t b) {
+    return plan.jobs[a].waiters.size() > plan.jobs[b].waiters.size();
+  });
+  for (std::size_t place = 0; place < order.size(); ++place) {
+    job& next = plan.jobs[order[place]];
+    next.place = place;
+    if (next.unfinished_waits == 0)
+      plan.ready.insert({place, order[place]});
+  }
 }
 
 // The jobs of a plan up to its first refusal, with what the waiting rules need to know of each.

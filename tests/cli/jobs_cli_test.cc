@@ -222,6 +222,23 @@ TEST(JobsCli, FirstFailureInSequentialOrderAndNoLink) {
   }
 }
 
+// A user of a module listed before its definer waits for it; when the definer fails, the user
+// never starts (it would only fail on the missing module), though it comes first in order.
+TEST(JobsCli, WhatWaitsForAFailedJobNeverStarts) {
+  for (const char* jobs : {"ZRVBUILD_JOBS=2", "ZRVBUILD_JOBS=4"}) {
+    timed_tools tools;
+    write_file(tools.dir.path("user.f90"), "program user\n  use shapes\nend program\n");
+    write_file(tools.dir.path("shapes.f90"), "module shapes\nend module\n");
+    write_file(tools.dir.path("other.f90"), "subroutine other\nend\n");
+    write_file(tools.dir.path("shapes.o.fail"), "2");
+    process_result r = tools.run({"-c", "user.f90", "shapes.f90", "other.f90"}, {jobs});
+    EXPECT_EQ(2, r.status) << jobs << r.err;
+    const std::vector<std::string> ran = outputs_of(tools.intervals());
+    EXPECT_EQ(ran.end(), std::find(ran.begin(), ran.end(), "user.o")) << jobs;
+    EXPECT_NE(ran.end(), std::find(ran.begin(), ran.end(), "shapes.o")) << jobs;
+  }
+}
+
 TEST(JobsCli, WritersOfOneFileOneAfterAnother) {
   const struct {
     const char* name;
