@@ -1,8 +1,11 @@
 // Running the jobs of one phase several at a time. A job starts once the jobs it waits for have
 // ended (job_order.h) and a place is free: at most job_count run, and each one beyond the first
-// holds a token of make's jobserver when there is one. Ready jobs that others wait for start
-// first, then in sequential order. An interrupted run starts nothing more, waits for the
-// commands that run (they had the signal from the terminal too) and ends by the signal.
+// holds a token of make's jobserver when there is one. The preprocessor commands of the module
+// scan are jobs as well and start first; a compile's waits are known once the scans it depends
+// on are: its own for a source that defines and uses no module, every scan for the others.
+// Ready jobs that others wait for start first, then in sequential order. An interrupted run
+// starts nothing more, waits for the commands that run (they had the signal from the terminal
+// too) and ends by the signal.
 #include "phases/jobs.h"
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <queue>
 #include <set>
 #include <unordered_map>
@@ -58,6 +62,12 @@ struct job {
   long long process = 0;
   int status = 0;
   incremental_compile incremental;  // a compile's command as it runs, or its skip
+  // A preprocessor command whose output the module scan of the same step reads; the compile or
+  // dependency job of that step is scanned_job.
+  bool scan = false;
+  std::size_t scanned_job = 0;
+  bool placed = false;       // its waits are known, and it is counted in waiters
+  long long started_at = 0;  // a scan's, for its span of the trace
 };
 
 struct schedule {
@@ -80,7 +90,15 @@ struct schedule {
   int signal_number = 0;  // the signal that interrupted the run
   std::priority_queue<int, std::vector<int>, std::greater<int>> free_lanes;  // lowest first
   long long started_at = 0;  // on the command log's clock
+  // What the waiting rules read of each compile or dependency job (the first jobs), the last
+  // earlier job that writes the same file, and the scans still to come.
+  std::vector<job_facts> facts;
+  std::vector<std::size_t> same_output_wait;
+  std::size_t scans_left = 0;
+  std::size_t scans_known_place = 0;  // the first place after the scans'
 };
+
+const std::size_t no_job = static_cast<std::size_t>(-1);
 
 void end_job(schedule& plan, job& ended, int status) {
   ended.state = job_state::ended;
@@ -129,7 +147,49 @@ int free_lane(schedule& plan) {
   return lane;
 }
 
+void scan_known(schedule& plan, std::size_t index, fortran_scan scan);
+
+void end_scan_job(schedule& plan, job& scan, const std::string* output) {
+  scan.state = job_state::ended;
+  if (scan.lane > 0) {
+    plan.free_lanes.push(scan.lane);
+    log_span(scan.step->name, "scan", scan.started_at, log_clock(), scan.lane);
+  }
+  if (plan.signal_number == 0)
+    scan_known(plan, scan.scanned_job, scan_preprocessor_output(*scan.step, output));
+}
+
+// A scan whose command cannot run leaves its source opaque; the compile reports the reason.
+void start_scan_job(schedule& plan, job& scan) {
+  const std::string& command = scan.step->preprocess;
+  scan.lane = free_lane(plan);
+  scan.started_at = log_clock();
+  if (command.size() > command_interpreter_limit(command)) {
+    end_scan_job(plan, scan, nullptr);
+    return;
+  }
+  if (verbose) {
+    print_out_line(command);
+    if (standard_output_failed()) {
+      end_scan_job(plan, scan, nullptr);
+      return;
+    }
+  }
+  scan.process = start_command(command);
+  if (scan.process < 0) {
+    end_scan_job(plan, scan, nullptr);
+    return;
+  }
+  scan.state = job_state::running;
+  plan.by_process[scan.process] = static_cast<std::size_t>(&scan - plan.jobs.data());
+  ++plan.running;
+}
+
 void start_job(schedule& plan, job& next) {
+  if (next.scan) {
+    start_scan_job(plan, next);
+    return;
+  }
   const planned_command& step = *next.step;
   // As in sequence: the old dependency file goes before the command starts.
   if (next.depend)
@@ -211,8 +271,9 @@ bool start_ready_jobs(schedule& plan, int token_wait_milliseconds) {
     if (plan.stopped || plan.running >= plan.limit)
       return false;
     const std::size_t index = plan.ready.begin()->second;
-    // None listed after the first failure starts; the ready jobs are all passed over then.
-    if (index > plan.first_failure) {
+    // None listed after the first failure starts; the ready jobs are all passed over then. The
+    // scans still run: the jobs listed before the failure may need them.
+    if (index > plan.first_failure && !plan.jobs[index].scan) {
       plan.ready.erase(plan.ready.begin());
       continue;
     }
@@ -244,6 +305,13 @@ void collect_ended(schedule& plan, const ended_command& command) {
       plan.signal_number = interrupted_by();
     if (plan.signal_number != 0)
       plan.stopped = true;
+    if (running.scan) {
+      // The preprocessor's standard error is dropped: the compile reports whatever it found
+      // wrong.
+      const bool preprocessed = decode_command_status(raw_status) == 0;
+      end_scan_job(plan, running, preprocessed ? &command.output : nullptr);
+      return;
+    }
     int status = decode_command_status(raw_status);
     if (running.depend)
       status = finish_dependency_job(running, command.output, raw_status, plan.signal_number != 0);
@@ -259,7 +327,10 @@ void give_up_running_jobs(schedule& plan) {
     if (running.state != job_state::running)
       continue;
     --plan.running;
-    end_job(plan, running, decode_command_status(-1));
+    if (running.scan)
+      end_scan_job(plan, running, nullptr);
+    else
+      end_job(plan, running, decode_command_status(-1));
   }
   plan.by_process.clear();
   settle_tokens(plan);
@@ -311,39 +382,91 @@ int run_schedule(schedule& plan) {
   return 0;
 }
 
-// Ready jobs that others wait for are considered first, then in sequential order.
-void plan_start_order(schedule& plan) {
-  std::vector<std::size_t> order;
-  for (std::size_t index = 0; index < plan.jobs.size(); ++index) {
-    job& next = plan.jobs[index];
-    next.unfinished_waits = next.waits.size();
-    for (std::size_t other : next.waits)
-      plan.jobs[other].waiters.push_back(index);
-    order.push_back(index);
+// A job whose waits are known joins the schedule: it waits for those that have not ended, and
+// never starts after one that failed where failures stop the run.
+void place_job(schedule& plan, std::size_t index, const std::vector<std::size_t>& waits) {
+  job& next = plan.jobs[index];
+  next.placed = true;
+  next.waits = waits;
+  next.unfinished_waits = 0;
+  for (std::size_t other : waits) {
+    job& earlier = plan.jobs[other];
+    if (earlier.state != job_state::ended) {
+      earlier.waiters.push_back(index);
+      ++next.unfinished_waits;
+    } else if (earlier.status != 0 && plan.stop_at_failure) {
+      ++next.unfinished_waits;  // for good
+    }
   }
-  std::stable_sort(order.begin(), order.end(), [&plan](std::size_t a, std::size_t b) {
-    return plan.jobs[a].waiters.size() > plan.jobs[b].waiters.size();
+  if (next.unfinished_waits == 0)
+    plan.ready.insert({next.place, index});
+}
+
+// Once every scan is known: the waits of every job not yet placed, and the place of every job
+// not yet started, those that others wait for first, then in sequential order.
+void place_remaining_jobs(schedule& plan) {
+  const std::vector<std::vector<std::size_t>> waits = order_jobs(plan.facts);
+  std::vector<std::size_t> waited_by(waits.size(), 0);
+  for (const std::vector<std::size_t>& one : waits) {
+    for (std::size_t other : one)
+      ++waited_by[other];
+  }
+  std::vector<std::size_t> order;
+  for (std::size_t index = 0; index < waits.size(); ++index) {
+    if (plan.jobs[index].state == job_state::waiting)
+      order.push_back(index);
+  }
+  std::stable_sort(order.begin(), order.end(), [&waited_by](std::size_t a, std::size_t b) {
+    return waited_by[a] > waited_by[b];
   });
   for (std::size_t place = 0; place < order.size(); ++place) {
     job& next = plan.jobs[order[place]];
-    next.place = place;
-    if (next.unfinished_waits == 0)
-      plan.ready.insert({place, order[place]});
+    if (plan.ready.erase({next.place, order[place]}) != 0)
+      plan.ready.insert({plan.scans_known_place + place, order[place]});
+    next.place = plan.scans_known_place + place;
+  }
+  for (std::size_t index = 0; index < waits.size(); ++index) {
+    if (!plan.jobs[index].placed)
+      place_job(plan, index, waits[index]);
   }
 }
 
-// The jobs of a plan up to its first refusal, with what the waiting rules need to know of each.
-void add_jobs(const std::vector<planned_command>& steps, bool depend, schedule& plan,
-              std::vector<job_facts>& facts) {
+// A source that defines and uses no module, and whose text tells all, waits only for the
+// earlier writer of its file, whatever the other scans find.
+bool waits_known_alone(const job_facts& facts) {
+  return !facts.fortran ||
+         (!facts.scan.opaque && facts.scan.defines.empty() && facts.scan.uses.empty());
+}
+
+void scan_known(schedule& plan, std::size_t index, fortran_scan scan) {
+  plan.facts[index].scan = std::move(scan);
+  --plan.scans_left;
+  if (plan.scans_left == 0) {
+    place_remaining_jobs(plan);
+    return;
+  }
+  if (waits_known_alone(plan.facts[index])) {
+    const std::size_t earlier = plan.same_output_wait[index];
+    place_job(plan, index, earlier == no_job ? std::vector<std::size_t>()
+                                             : std::vector<std::size_t>{earlier});
+  }
+}
+
+// The jobs of a plan up to its first refusal, each with what the waiting rules need to know of
+// it, and a scan job for each source whose scan reads its preprocessor's output. Every job is
+// placed that may be now; the rest are once the scans are known.
+void add_jobs(const std::vector<planned_command>& steps, bool depend, schedule& plan) {
   // An incremental run orders only the compiles that may run: the others are skipped at once.
   const std::vector<bool> unscanned =
       depend ? std::vector<bool>() : compiles_surely_skipped(steps);
-  const std::vector<fortran_scan> scans =
-      scan_fortran_steps(steps, unscanned, plan.limit, *plan.server);
+  std::vector<fortran_scan> scans;
+  std::vector<bool> to_preprocess;
+  prepare_fortran_scans(steps, unscanned, scans, to_preprocess);
+  std::map<std::string, std::size_t> last_writer;
   for (std::size_t index = 0; index < steps.size(); ++index) {
     const planned_command& step = steps[index];
     if (!step.refusal.empty())
-      return;
+      break;
     job next;
     next.step = &step;
     next.depend = depend;
@@ -351,16 +474,41 @@ void add_jobs(const std::vector<planned_command>& steps, bool depend, schedule& 
     job_facts fact;
     fact.output = step.output;
     fact.fortran = step.fortran;
-    fact.scan = scans[index];
-    facts.push_back(fact);
+    fact.scan = std::move(scans[index]);
+    plan.facts.push_back(std::move(fact));
+    // Names of one file compared without regard to case, as the waiting rules compare them.
+    std::string output = step.output;
+    for (char& c : output)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto found = last_writer.find(output);
+    plan.same_output_wait.push_back(found != last_writer.end() ? found->second : no_job);
+    last_writer[output] = index;
   }
-}
-
-void order_plan(schedule& plan, const std::vector<job_facts>& facts) {
-  const std::vector<std::vector<std::size_t>> waits = order_jobs(facts);
-  for (std::size_t index = 0; index < plan.jobs.size(); ++index)
-    plan.jobs[index].waits = waits[index];
-  plan_start_order(plan);
+  const std::size_t listed = plan.jobs.size();
+  for (std::size_t index = 0; index < listed; ++index) {
+    if (!to_preprocess[index])
+      continue;
+    job scan;
+    scan.step = &steps[index];
+    scan.scan = true;
+    scan.scanned_job = index;
+    scan.place = plan.scans_left++;
+    plan.ready.insert({scan.place, plan.jobs.size()});
+    plan.jobs.push_back(scan);
+  }
+  plan.scans_known_place = plan.scans_left;
+  if (plan.scans_left == 0) {
+    place_remaining_jobs(plan);
+    return;
+  }
+  for (std::size_t index = 0; index < listed; ++index) {
+    plan.jobs[index].place = plan.scans_known_place + index;
+    if (!to_preprocess[index] && waits_known_alone(plan.facts[index])) {
+      const std::size_t earlier = plan.same_output_wait[index];
+      place_job(plan, index, earlier == no_job ? std::vector<std::size_t>()
+                                               : std::vector<std::size_t>{earlier});
+    }
+  }
 }
 
 }  // namespace
@@ -386,12 +534,12 @@ int parallel_compile_phase(run_state& run, const std::vector<planned_command>& s
   schedule plan;
   plan.limit = static_cast<std::size_t>(std::min(job_count, most_running_commands()));
   plan.server = &server;
-  std::vector<job_facts> facts;
-  add_jobs(steps, false, plan, facts);
+  add_jobs(steps, false, plan);
   // The objects go into the list as the sequential run puts them there, up to a refusal.
-  for (const job& compile : plan.jobs)
-    run.obj_files += compile.step->object_entry;
-  order_plan(plan, facts);
+  for (const job& compile : plan.jobs) {
+    if (!compile.scan)
+      run.obj_files += compile.step->object_entry;
+  }
   const int status = run_schedule(plan);
   if (status != 0)
     return status;
@@ -412,8 +560,6 @@ int parallel_depend_phase(const std::vector<planned_command>& steps, int job_cou
   plan.limit = static_cast<std::size_t>(std::min(job_count, most_running_commands()));
   plan.server = &server;
   plan.stop_at_failure = false;
-  std::vector<job_facts> facts;
-  add_jobs(steps, true, plan, facts);
-  order_plan(plan, facts);
+  add_jobs(steps, true, plan);
   return run_schedule(plan);
 }

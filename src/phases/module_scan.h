@@ -3,24 +3,25 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "phases/command_plan.h"
 #include "phases/fortran_scan.h"
-#include "platform/jobserver.h"
 
-// One scan per step of the plan, up to its first refusal (the others, those of C and C++
-// steps and those of steps marked in unscanned, stay empty). A source that goes through the
-// preprocessor (see read_fortran_command) is scanned in the output of its step's preprocessor
-// command, unless the preprocessor cannot change its scan (see preprocessing_can_change_scan);
-// those commands run before any compile, at most limit at once, each beyond the first holding
-// a jobserver token, their output read through pipes. A preprocessor command that fails leaves
-// its source opaque, scanned as it stands. Other sources are scanned as they stand; included files are
-// followed (follow_includes). An interrupted run ends here by the signal once the commands have
-// ended.
-std::vector<fortran_scan> scan_fortran_steps(const std::vector<planned_command>& steps,
-                                             const std::vector<bool>& unscanned,
-                                             std::size_t limit, jobserver& server);
+// The scans that need no command, one per step of the plan up to its first refusal: sources as
+// they stand, included files followed (follow_includes). The steps of C and C++ sources, those
+// marked in unscanned, and those marked in to_preprocess stay empty: a source that goes through
+// the preprocessor (see read_fortran_command) is scanned in the output of its step's
+// preprocessor command, unless the preprocessor cannot change its scan (see
+// preprocessing_can_change_scan).
+void prepare_fortran_scans(const std::vector<planned_command>& steps,
+                           const std::vector<bool>& unscanned, std::vector<fortran_scan>& scans,
+                           std::vector<bool>& to_preprocess);
+
+// The scan of a step marked in to_preprocess, from its preprocessor command's output; with no
+// output (the command failed or could not run), the source as it stands, opaque.
+fortran_scan scan_preprocessor_output(const planned_command& step, const std::string* output);
 
 // The same scans with no command run: every Fortran source as it stands, a preprocessed one as
 // the preprocessor's input (opaque where its conditionals or macros could change the scan).

@@ -33,7 +33,8 @@ struct interval {
 // preprocess.log, where its standard output goes (and that directory's mode) to captures.log,
 // "start E:SRC TIME" and "end E:SRC TIME" to times.log, sleeps 0.2 s (or the seconds in E.delay;
 // or, with E.meet holding "GROUP TOTAL", waits until the (K rounded up to a multiple of GROUP)-th
-// or the TOTAL-th preprocess has started, K its own place among them), prints SRC.pp (or SRC when
+// or the TOTAL-th preprocess has started, K its own place among them; or, with SRC.await naming
+// a compile's output, until that compile has started), prints SRC.pp (or SRC when
 // there is none), complains on standard error and exits with the status in SRC.ppfail (0 by
 // default). Otherwise it is a compile: "start OUT TIME" and "end OUT TIME", a sleep of 0.3 s,
 // SRC written into OUT; with OUT.await naming another output, instead of the sleep a wait (two
@@ -61,6 +62,8 @@ struct fake_fortran {
         "  echo 'fc: a warning the compile gives again' >&2\n"
         "  if [ -f E.meet ]; then\n" +
         wait_for_group_lines("E.meet", "times.log", "$2 ~ /^E:/", "$2 == \"E:'\"$src\"'\"") +
+        "  elif [ -f \"$src.await\" ]; then\n" +
+        wait_for_start_lines("\"$src.await\"", "times.log") +
         "  else\n"
         "    delay=0.2; [ -f E.delay ] && delay=$(cat E.delay)\n"
         "    sleep \"$delay\"\n"
@@ -289,13 +292,100 @@ TEST(JobsPreprocess, OrderFromThePreprocessedText) {
   EXPECT_GE(all["u.o"].start, all["m.o"].end);
   // Nothing else waits: p.o runs beside m.o.
   EXPECT_TRUE(overlap(all["p.o"], all["m.o"]));
-  // Every preprocess ran before any compile.
+  // A source that uses or defines a module starts once every scan is known, since any source
+  // may define or use its modules; p.F90, which does neither, once its own is.
   for (const char* source : {"u.F90", "p.F90", "m.F90"}) {
     const interval& preprocess = all[std::string("E:") + source];
     EXPECT_LE(preprocess.end, all["u.o"].start) << source;
-    EXPECT_LE(preprocess.end, all["p.o"].start) << source;
     EXPECT_LE(preprocess.end, all["m.o"].start) << source;
   }
+  EXPECT_LE(all["E:p.F90"].end, all["p.o"].start);
+}
+
+// The scans share the job slots with the compiles: a compile whose waits are known starts beside
+// a scan that is still running, and a scan starts before any compile that has to wait for it.
+// Proved by order: each command named below waits until the other one has started.
+TEST(JobsPreprocess, CompilesStartBesideTheScans) {
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> files;
+    std::string scan, compile;  // run at once
+  } cases[] = {
+      {"a plain source without modules",
+       {"-c", "user.F90", "plain.f90"},
+       {{"user.F90", "#ifdef X\n#endif\n  use m\nend\n"},
+        {"plain.f90", "subroutine plain\nend\n"},
+        {"user.F90.await", "plain.o"}},
+       "E:user.F90",
+       "plain.o"},
+      {"a preprocessed source whose own scan is done",
+       {"-c", "slow.F90", "quick.F90", "m.f90"},
+       {{"slow.F90", "#ifdef X\n#endif\n  use m\nend\n"},
+        {"quick.F90", "#ifdef X\n#endif\nsubroutine q\nend\n"},
+        {"m.f90", "module m\nend module\n"},
+        {"slow.F90.await", "quick.o"}},
+       "E:slow.F90",
+       "quick.o"},
+      {"C beside Fortran",
+       {"-c", "a.F90", "b.c"},
+       {{"a.F90", "#ifdef X\n#endif\nmodule a\nend module\n"},
+        {"b.c", "int b;\n"},
+        {"a.F90.await", "b.o"}},
+       "E:a.F90",
+       "b.o"},
+  };
+  for (const auto& c : cases) {
+    fake_fortran fortran;
+    fortran.write(c.files);
+    write_script(fortran.dir.path("bin/cc"),
+                 "cd '" + fortran.dir.root + "'\nout=; prev=\n"
+                 "for a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; prev=$a; done\n"
+                 "echo \"start $out $(date +%s%N)\" >> times.log\n"
+                 "sleep 0.3\n: > \"$out\"\n"
+                 "echo \"end $out $(date +%s%N)\" >> times.log\n");
+    const process_result r = fortran.run(c.args, {"ZRVBUILD_JOBS=2", "CC=cc"});
+    ASSERT_EQ(0, r.status) << c.name << r.err;
+    std::map<std::string, interval> all = fortran.intervals();
+    EXPECT_TRUE(overlap(all[c.scan], all[c.compile])) << c.name;
+  }
+}
+
+// With -v the preprocessor commands are echoed as they start, like every command, and the trace
+// shows each scan in its job slot.
+TEST(JobsPreprocess, ScansEchoedAndTraced) {
+  fake_fortran fortran;
+  fortran.write({{"a.F90", directive_text}, {"b.f90", "subroutine b\nend\n"}});
+  const process_result dry = fortran.run({"-n", "-c", "a.F90", "b.f90"});
+  ASSERT_EQ(0, dry.status) << dry.err;
+  const process_result r =
+      fortran.run({"-v", "-c", "a.F90", "b.f90"}, {"ZRVBUILD_JOBS=2", "ZRVBUILD_TRACE=t.json"});
+  ASSERT_EQ(0, r.status) << r.err;
+  std::vector<std::string> compiles;
+  std::istringstream dry_lines(dry.out);
+  for (std::string line; std::getline(dry_lines, line);)
+    compiles.push_back(line);
+  ASSERT_EQ(2u, compiles.size()) << dry.out;
+  std::vector<std::string> echoed;
+  std::istringstream shown(r.out);
+  for (std::string line; std::getline(shown, line);)
+    echoed.push_back(line);
+  ASSERT_EQ(3u, echoed.size()) << r.out;
+  // The scan first, as it ran; then the compiles in either order.
+  std::vector<std::string> scan_words = words_of(echoed[0]);
+  ASSERT_FALSE(scan_words.empty());
+  EXPECT_EQ(words_of(compiles[0])[0], scan_words[0]);
+  scan_words.erase(scan_words.begin());
+  std::string scan_arguments;
+  for (const std::string& word : scan_words)
+    scan_arguments += (scan_arguments.empty() ? "" : " ") + word;
+  EXPECT_EQ(preprocess_arguments(compiles[0]), scan_arguments);
+  EXPECT_EQ(std::vector<std::string>{scan_arguments}, fortran.lines_of("preprocess.log"));
+  std::sort(compiles.begin(), compiles.end());
+  std::sort(echoed.begin() + 1, echoed.end());
+  EXPECT_EQ(compiles, std::vector<std::string>(echoed.begin() + 1, echoed.end()));
+  const std::string trace = read_file(fortran.dir.path("t.json"));
+  EXPECT_NE(std::string::npos, trace.find("\"name\":\"a.F90\",\"cat\":\"scan\"")) << trace;
 }
 
 TEST(JobsPreprocess, ConservativeWhereTheTextSaysTooLittle) {
@@ -305,7 +395,7 @@ TEST(JobsPreprocess, ConservativeWhereTheTextSaysTooLittle) {
     std::vector<std::string> args;
     std::string waiting;
     std::string awaited;
-    std::string free;  // runs beside awaited
+    std::string free;  // does not wait for awaited
   } cases[] = {
       {"a failing preprocess: a user of an unknown module waits for it",
        {{"u.f90", "  use m\n"},
@@ -369,7 +459,9 @@ TEST(JobsPreprocess, ConservativeWhereTheTextSaysTooLittle) {
     ASSERT_EQ(0, r.status) << c.name << r.err;
     std::map<std::string, interval> all = fortran.intervals();
     EXPECT_GE(all[c.waiting].start, all[c.awaited].end) << c.name;
-    EXPECT_TRUE(overlap(all[c.free], all[c.awaited])) << c.name;
+    // The free source does not wait for the awaited one (which waits until it has started); it
+    // may have started and ended before it, as soon as its own scan was known.
+    EXPECT_LT(all[c.free].start, all[c.awaited].end) << c.name;
   }
 }
 
