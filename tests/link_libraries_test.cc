@@ -16,6 +16,8 @@ TEST(LinkLibraries, DirectoriesAndRequestsInTheirForms) {
   EXPECT_EQ("libother.so", search.requests[1][0]);
   EXPECT_EQ((std::vector<std::string>{"exact.a"}), search.requests[2]);
   EXPECT_EQ("libm.a", search.requests[3][1]);
+  EXPECT_EQ((std::vector<std::string>{"-lstat", "-lother", "-l:exact.a", "-lm"}),
+            search.request_words);
 }
 
 TEST(LinkLibraries, OtherOptionsAskNothing) {

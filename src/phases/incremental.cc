@@ -278,10 +278,12 @@ void lock_record() {
 // The library files that the -l requests of a link lead to through its -L directories: in the
 // first directory that holds any of a request's names, each of them it holds (the linker takes
 // one; a change of any reruns the link); absent: the names looked for in vain up to that
-// directory. A request found in no -L directory is one of the linker's own
-// libraries, which is not followed.
+// directory; request_of: for each of those files, the request that led to it ("-lstat").
+// A request found in no -L directory is one of the linker's own libraries, which is not
+// followed.
 std::vector<std::string> requested_library_files(const std::string& command_text,
-                                                 std::vector<std::string>& absent) {
+                                                 std::vector<std::string>& absent,
+                                                 std::map<std::string, std::string>& request_of) {
   std::vector<std::string> words;
   std::size_t start = 0;
   while (start < command_text.size()) {
@@ -293,9 +295,31 @@ std::vector<std::string> requested_library_files(const std::string& command_text
   }
   const library_search search = link_library_search(words);
   std::vector<std::string> files;
-  for (const std::vector<std::string>& names : search.requests)
-    search_first_directory(search.directories, names, files, absent);
+  for (std::size_t i = 0; i < search.requests.size(); ++i) {
+    const std::size_t found_before = files.size();
+    const std::size_t absent_before = absent.size();
+    search_first_directory(search.directories, search.requests[i], files, absent);
+    for (std::size_t f = found_before; f < files.size(); ++f)
+      request_of.emplace(files[f], search.request_words[i]);
+    for (std::size_t a = absent_before; a < absent.size(); ++a)
+      request_of.emplace(absent[a], search.request_words[i]);
+  }
   return files;
+}
+
+// A reason that names a library file an -l request led to names the request as well:
+// "second/libstat.a (-lstat) changed".
+std::string with_library_request(const std::string& reason, const std::string& command_text) {
+  std::vector<std::string> absent;
+  std::map<std::string, std::string> request_of;
+  requested_library_files(command_text, absent, request_of);
+  for (const auto& file : request_of) {
+    const std::string& name = file.first;
+    if (reason.size() > name.size() && reason.compare(0, name.size(), name) == 0 &&
+        reason[name.size()] == ' ')
+      return name + " (" + file.second + ")" + reason.substr(name.size());
+  }
+  return reason;
 }
 
 }  // namespace
@@ -432,7 +456,7 @@ bool link_is_up_to_date(const std::string& product, const std::string& command_t
     tell(product + " is up to date");
     return true;
   }
-  tell("linking " + product + ": " + reason);
+  tell("linking " + product + ": " + with_library_request(reason, command_text));
   if (record.erase(product) != 0) record_changed = true;
   write_record();
   return false;
@@ -449,7 +473,8 @@ void end_incremental_link(const std::string& product, const std::string& command
       if (!starts_with(word, "-")) inputs.push_back(word);
     }
     std::vector<std::string> absent;
-    for (const std::string& library : requested_library_files(command_text, absent))
+    std::map<std::string, std::string> request_of;
+    for (const std::string& library : requested_library_files(command_text, absent, request_of))
       inputs.push_back(library);
     record_entry entry;
     entry.digest = command_digest(command_text);

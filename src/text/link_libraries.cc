@@ -26,8 +26,10 @@ library_search link_library_search(const std::vector<std::string>& words) {
     if (value.empty()) continue;
     if (word[1] == 'L')
       search.directories.push_back(value);
-    else
+    else {
       search.requests.push_back(library_file_names(value));
+      search.request_words.push_back("-l" + value);
+    }
   }
   return search;
 }

@@ -13,6 +13,7 @@
 struct library_search {
   std::vector<std::string> directories;
   std::vector<std::vector<std::string>> requests;
+  std::vector<std::string> request_words;  // each request as one word: "-lNAME", "-l:FILE"
 };
 
 library_search link_library_search(const std::vector<std::string>& words);

@@ -125,7 +125,7 @@ TEST(IncrementalCli, TheLinkSaysWhyItRunsAndFollowsTheStripRequest) {
 // Libraries named by -l are followed through the -L directories: the first directory that holds
 // the library's files, each of those it holds, and the names looked for in vain before it; a
 // library of the linker's own (found in no -L directory) is not followed and does not keep the
-// link from being skipped.
+// link from being skipped. -v names the request that led to a changed file.
 TEST(IncrementalCli, LibrariesNamedByDashLAreInTheLinksRecord) {
   fake_project p;
   for (const char* directory : {"first", "second"}) mkdir(p.dir.path(directory).c_str(), 0755);
@@ -152,13 +152,13 @@ TEST(IncrementalCli, LibrariesNamedByDashLAreInTheLinksRecord) {
   } runs[] = {
       {nullptr, "linking a.zrv: a.zrv is not recorded"},
       {nullptr, "a.zrv is up to date"},
-      {changed_lib, "linking a.zrv: second/libstat.a changed"},
+      {changed_lib, "linking a.zrv: second/libstat.a (-lstat) changed"},
       {nullptr, "a.zrv is up to date"},
-      {changed_so, "linking a.zrv: second/libstat.so changed"},
-      {changed_import, "linking a.zrv: first/libexact.dll.a changed"},
+      {changed_so, "linking a.zrv: second/libstat.so (-lstat) changed"},
+      {changed_import, "linking a.zrv: first/libexact.dll.a (-lexact) changed"},
       {changed_exact, "a.zrv is up to date"},
       // A library put into a directory searched before the one that held it.
-      {shadowing, "linking a.zrv: first/libstat.a appeared"},
+      {shadowing, "linking a.zrv: first/libstat.a (-lstat) appeared"},
   };
   for (const auto& run : runs) {
     if (run.before) run.before();
