@@ -13,13 +13,8 @@
 set -euo pipefail
 
 zrvbuild=$(realpath "${1:-build/bench/zrvbuild}")
-# The tables go to descriptor 3: the named file, or standard output as it is (reopening
-# /dev/stdout would truncate a log file that standard output appends to).
-if [ -n "${2:-}" ]; then
-  exec 3>"$2"
-else
-  exec 3>&1
-fi
+source "$(dirname "$0")/common.sh"
+tables_to "${2:-}"
 
 needed=()
 command -v hyperfine >/dev/null || needed+=(hyperfine)

@@ -18,11 +18,8 @@
 set -euo pipefail
 
 zrvbuild=$(realpath "${1:-build/bench/zrvbuild}")
-if [ -n "${2:-}" ]; then
-  exec 3>"$2"
-else
-  exec 3>&1
-fi
+source "$(dirname "$0")/common.sh"
+tables_to "${2:-}"
 runs=${ZRVBUILD_LIBRARY_BENCH_RUNS:-5}
 
 for tool in hyperfine jq make gfortran; do
@@ -163,19 +160,19 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown)
   echo "Load average (1, 5, 15 minutes) at the start: $load_before; at the end: $load_after;"
   echo "$(nproc) processors."
   echo
-  echo "| Build | Median [s] | Mean ± σ [s] | CPU [s] |"
-  echo "|:---|---:|---:|---:|"
-  jq -r 'def s: . * 1000 | round / 1000; .results[] |
-    "| \(.command) | \(.median | s) | \(.mean | s) ± \(.stddev | s) | \(.user + .system | s) |"' \
-    results.json
+  results_table results.json 1000
   echo
   echo "Median ratios against the targets:"
   echo
-  jq -r '[.results[] | {(.command): .median}] | add as $m |
+  jq -r '(.results | map({(.command): .median}) | add) as $m |
+    (.results | map({(.command): (.user + .system)}) | add) as $c |
     def r(a; b): (a / b * 1000 | round / 1000 | tostring);
     "- library as .f, ZRVBUILD_JOBS=2 / make -j2: " +
       r($m["library, 160 .f, ZRVBUILD_JOBS=2"]; $m["library, 160 .f, make -j2"]) +
       " (at most 1.02)",
+    "- library as .f, ZRVBUILD_JOBS=2 / the limit (make -j2 CPU time over two cores): " +
+      r($m["library, 160 .f, ZRVBUILD_JOBS=2"]; $c["library, 160 .f, make -j2"] / 2) +
+      " (at most 1.05)",
     "- library as .F, ZRVBUILD_JOBS=2 / make -j2: " +
       r($m["library, 160 .F, ZRVBUILD_JOBS=2"]; $m["library, 160 .F, make -j2"]) +
       " (at most 1.02)",

@@ -18,11 +18,8 @@
 set -euo pipefail
 
 zrvbuild=$(realpath "${1:-build/bench/zrvbuild}")
-if [ -n "${2:-}" ]; then
-  exec 3>"$2"
-else
-  exec 3>&1
-fi
+source "$(dirname "$0")/common.sh"
+tables_to "${2:-}"
 runs=${ZRVBUILD_JOBS_BENCH_RUNS:-5}
 
 for tool in hyperfine jq make g++ gfortran; do
@@ -220,11 +217,7 @@ done
 "${export_env[@]}" hyperfine "${hyperfine_args[@]}" >&2
 
 {
-  echo "| Build | Median [s] | Mean ± σ [s] | CPU [s] |"
-  echo "|:---|---:|---:|---:|"
-  jq -r 'def s: . * 100 | round / 100; .results[] |
-    "| \(.command) | \(.median | s) | \(.mean | s) ± \(.stddev | s) | \(.user + .system | s) |"' \
-    results.json
+  results_table results.json 100
   echo
   echo "Median ratios against the targets:"
   echo

@@ -15,11 +15,8 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 zrvbuild=$(realpath "${1:-build/bench/zrvbuild}")
 ZORVAN_HOME=$(realpath "${2:-$(dirname "$zrvbuild")/examples/zorvan-home}")
 export ZORVAN_HOME
-if [ -n "${3:-}" ]; then
-  exec 3>"$3"
-else
-  exec 3>&1
-fi
+source "$(dirname "$0")/common.sh"
+tables_to "${3:-}"
 for tool in hyperfine jq gcc g++ perl; do
   command -v "$tool" >/dev/null || { echo "long_link.sh: please install $tool" >&2; exit 1; }
 done

@@ -10,11 +10,8 @@
 set -euo pipefail
 
 zrvbuild=$(realpath "${1:-build/bench/zrvbuild}")
-if [ -n "${2:-}" ]; then
-  exec 3>"$2"
-else
-  exec 3>&1
-fi
+source "$(dirname "$0")/common.sh"
+tables_to "${2:-}"
 command -v jq >/dev/null || {
   echo "scheduler_gap.sh: please install jq" >&2
   exit 1
