@@ -59,3 +59,17 @@ TEST(ProgramWords, CandidatesInTheInterpretersOrder) {
         << c.word << " in " << c.path;
   }
 }
+
+TEST(ProgramWords, SearchPathEntriesKeepEmptyOnes) {
+  const struct {
+    const char* path;
+    char separator;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"", ':', {""}},
+      {"a:b", ':', {"a", "b"}},
+      {"a::b:", ':', {"a", "", "b", ""}},
+      {"C:\\x;;d", ';', {"C:\\x", "", "d"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.entries, search_path_entries(c.path, c.separator)) << c.path;
+}

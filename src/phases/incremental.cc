@@ -275,12 +275,12 @@ void lock_record() {
   }
 }
 
-// The library files that the -l requests of a link lead to through its -L directories: in the
-// first directory that holds any of a request's names, each of them it holds (the linker takes
-// one; a change of any reruns the link); absent: the names looked for in vain up to that
-// directory; request_of: for each of those files, the request that led to it ("-lstat").
-// A request found in no -L directory is one of the linker's own libraries, which is not
-// followed.
+// The library files that the -l requests of a link lead to through its -L directories and then
+// those of LIBRARY_PATH (which the compiler hands the linker after them): in the first directory
+// that holds any of a request's names, each of them it holds (the linker takes one; a change of
+// any reruns the link); absent: the names looked for in vain up to that directory; request_of:
+// for each of those files, the request that led to it ("-lstat"). A request found in none of
+// those is one of the linker's own libraries, which is not followed.
 std::vector<std::string> requested_library_files(const std::string& command_text,
                                                  std::vector<std::string>& absent,
                                                  std::map<std::string, std::string>& request_of) {
@@ -293,7 +293,12 @@ std::vector<std::string> requested_library_files(const std::string& command_text
       words.push_back(word);
     start = end + 1;
   }
-  const library_search search = link_library_search(words);
+  library_search search = link_library_search(words);
+  const char* library_path = std::getenv("LIBRARY_PATH");
+  if (library_path != nullptr && *library_path != '\0') {
+    for (const std::string& directory : search_path_entries(library_path, search_path_separator()))
+      search.directories.push_back(directory);
+  }
   std::vector<std::string> files;
   for (std::size_t i = 0; i < search.requests.size(); ++i) {
     const std::size_t found_before = files.size();

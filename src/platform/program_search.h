@@ -7,3 +7,6 @@
 // The file the interpreter would start for word (text/program_words.h: a path as it is, else
 // the first executable regular file of the search path), or "" when there is none.
 std::string find_program_file(const std::string& word);
+
+// What separates the directories of a search path in the environment here (PATH, LIBRARY_PATH).
+char search_path_separator();

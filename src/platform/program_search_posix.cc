@@ -24,6 +24,8 @@ std::string search_path() {
 
 }  // namespace
 
+char search_path_separator() { return ':'; }
+
 std::string find_program_file(const std::string& word) {
   for (const std::string& candidate : program_candidates(word, search_path(), ':', {}, false)) {
     if (read_file_facts(candidate).exists &&

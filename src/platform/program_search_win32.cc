@@ -31,6 +31,8 @@ std::vector<std::string> extensions() {
 
 }  // namespace
 
+char search_path_separator() { return ';'; }
+
 std::string find_program_file(const std::string& word) {
   const std::string path = ".;" + variable("PATH", "");
   for (const std::string& candidate : program_candidates(word, path, ';', extensions(), true)) {

@@ -31,6 +31,18 @@ std::vector<std::string> program_words(const std::vector<std::string>& words) {
   return programs;
 }
 
+std::vector<std::string> search_path_entries(const std::string& search_path, char separator) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = search_path.find(separator, start);
+    entries.push_back(
+        search_path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return entries;
+    start = end + 1;
+  }
+}
+
 std::vector<std::string> program_candidates(const std::string& word,
                                             const std::string& search_path, char separator,
                                             const std::vector<std::string>& extensions,
@@ -42,15 +54,8 @@ std::vector<std::string> program_candidates(const std::string& word,
   if (word.find_first_of(placed) != std::string::npos) {
     names.push_back(word);
   } else {
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t end = search_path.find(separator, start);
-      const std::string directory =
-          search_path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (const std::string& directory : search_path_entries(search_path, separator))
       names.push_back(directory.empty() ? word : directory + "/" + word);
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
   }
   for (const std::string& name : names) {
     candidates.push_back(name);

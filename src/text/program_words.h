@@ -10,6 +10,10 @@
 // program it starts. A launcher followed by an option or by nothing is the program itself.
 std::vector<std::string> program_words(const std::vector<std::string>& words);
 
+// The directories of a search path such as PATH, split at separator, in order; an empty one (the
+// current directory) stays "".
+std::vector<std::string> search_path_entries(const std::string& search_path, char separator);
+
 // The files the interpreter tries for a program word, in its order: a word holding a slash (or,
 // with windows_names, a backslash or a drive colon) as it is; else the word in each directory
 // of search_path, split at separator, an empty directory being the current one. Each candidate

@@ -53,9 +53,11 @@ struct fake_project {
       utimensat(AT_FDCWD, path.c_str(), times, 0);
     }
   }
-  process_result build(const std::vector<std::string>& args, const char* incremental) {
+  process_result build(const std::vector<std::string>& args, const char* incremental,
+                       const std::vector<std::string>& extra = {}) {
     std::vector<std::string> environment = {"PATH=" + dir.path("bin") + ":/usr/bin:/bin",
                                             "F77=gf", "CC=cc", "DL_LD=ld", "ZRVBUILD_PROGRESS=0"};
+    environment.insert(environment.end(), extra.begin(), extra.end());
     if (incremental != nullptr) environment.push_back(std::string("ZRVBUILD_INCREMENTAL=") + incremental);
     return run_zrvbuild(args, environment, dir.root);
   }
@@ -164,6 +166,38 @@ TEST(IncrementalCli, LibrariesNamedByDashLAreInTheLinksRecord) {
     if (run.before) run.before();
     const process_result result = p.build(
         {"-v", "a.c", "-Lfirst", "-Lsecond", "-lstat", "-lexact", "-lnowhere"}, "1");
+    ASSERT_EQ(0, result.status) << result.err;
+    EXPECT_NE(std::string::npos, result.out.find(std::string("zrvbuild: ") + run.link_line + "\n"))
+        << run.link_line << "\n" << result.out;
+  }
+}
+
+// After the -L directories, those of LIBRARY_PATH, as the compiler hands them to the linker.
+TEST(IncrementalCli, LibrariesFoundThroughLibraryPathAreFollowed) {
+  fake_project p;
+  for (const char* directory : {"third", "fourth"}) mkdir(p.dir.path(directory).c_str(), 0755);
+  const auto library = [&p](const char* name, const char* text, long long seconds) {
+    write_file(p.dir.path(name), text);
+    const struct timespec times[2] = {{seconds, 5}, {seconds, 5}};
+    utimensat(AT_FDCWD, p.dir.path(name).c_str(), times, 0);
+  };
+  library("fourth/libdeep.a", "one\n", 1000000100);
+  const struct {
+    std::function<void()> before;
+    const char* link_line;
+  } runs[] = {
+      {nullptr, "linking a.zrv: a.zrv is not recorded"},
+      {nullptr, "a.zrv is up to date"},
+      {[&]() { library("fourth/libdeep.a", "two\n", 1000000100); },
+       "linking a.zrv: fourth/libdeep.a (-ldeep) changed"},
+      {nullptr, "a.zrv is up to date"},
+      {[&]() { library("third/libdeep.a", "earlier\n", 1000000101); },
+       "linking a.zrv: third/libdeep.a (-ldeep) appeared"},
+  };
+  for (const auto& run : runs) {
+    if (run.before) run.before();
+    const process_result result = p.build({"-v", "a.c", "-ldeep"}, "1",
+                                          {"LIBRARY_PATH=third::fourth"});
     ASSERT_EQ(0, result.status) << result.err;
     EXPECT_NE(std::string::npos, result.out.find(std::string("zrvbuild: ") + run.link_line + "\n"))
         << run.link_line << "\n" << result.out;
