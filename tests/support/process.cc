@@ -12,8 +12,10 @@
 #include <sys/prctl.h>
 #endif
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -87,6 +89,16 @@ process_result run_program(const std::vector<std::string>& argv,
   return run_program_at(argv.at(0), argv, env, cwd, setup);
 }
 
+// In a child that could not become the program: says why on its standard error, which the test
+// shows, so that a start that failed is not taken for the program's own silent status.
+[[noreturn]] static void child_failed(const char* what, const std::string& name, int status) {
+  const std::string text =
+      std::string("test support: ") + what + " " + name + ": " + std::strerror(errno) + "\n";
+  const ssize_t written = write(2, text.data(), text.size());
+  (void)written;
+  _exit(status);
+}
+
 process_result run_program_at(const std::string& path, const std::vector<std::string>& argv,
                               const std::vector<std::string>& env, const std::string& cwd) {
   return run_program_at(path, argv, env, cwd, child_setup());
@@ -109,10 +121,10 @@ process_result run_program_at(const std::string& path, const std::vector<std::st
     dup2(null_fd, 0);
     dup2(setup.stdout_fd >= 0 ? setup.stdout_fd : out_fd, 1);
     dup2(err_fd, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (chdir(cwd.c_str()) != 0) child_failed("cannot enter", cwd, 126);
     apply_setup(setup);
     execve(path.c_str(), c_argv.data(), c_env.data());
-    _exit(127);
+    child_failed("cannot start", path, 127);
   }
   close(out_fd);
   close(err_fd);
@@ -169,10 +181,10 @@ started_program start_program(const std::vector<std::string>& argv,
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     if (chdir(cwd.c_str()) != 0)
-      _exit(126);
+      child_failed("cannot enter", cwd, 126);
     apply_setup(child_setup());
     execve(c_argv[0], c_argv.data(), c_env.data());
-    _exit(127);
+    child_failed("cannot start", c_argv[0], 127);
   }
   // Set from both sides, so the group exists before the caller signals it.
   setpgid(program.pid, program.pid);
