@@ -27,14 +27,16 @@ namespace {
 // response file's words as its content) and to the time log when zrvbuild started it, sleeps for
 // SRC.delay seconds, writes SRC.say to its standard error, fails (0.4 s later) with the status in
 // SRC.fail after a message naming SRC, prints a make rule (and SRC.rules) for -M, and otherwise
-// writes the source's name into its -o operand. SRC is its last operand that is no option.
+// writes the source's name into its -o operand. SRC is its last operand that is no option. With
+// -E (the module scan of a parallel run, which the sequential run never starts) it only prints
+// SRC and logs nothing.
 // A failing tool leaves a watcher behind that logs when zrvbuild has reaped the process it
 // started for the command (a zombie still answers kill -0): from then on zrvbuild knows of the
 // failure. Times are clock ticks since boot, both taken by the kernel's clock, so a command
 // started before the reaping never shows a later time however late its own shell ran.
 const char* const tool_body = R"sh(log=$(dirname "$0")/../log/tools.log
 record="== $(basename "$0")"
-out=; src=; prev=; depend=no
+out=; src=; prev=; depend=no; preprocess=no
 for word; do
   case $word in
     @*) record="$record
@@ -43,9 +45,10 @@ for word; do
 $word" ;;
   esac
   if [ "$prev" = -o ]; then out=$word; fi
-  case $word in -M) depend=yes ;; -* | @*) ;; *) [ "$prev" = -o ] || src=$word ;; esac
+  case $word in -M) depend=yes ;; -E) preprocess=yes ;; -* | @*) ;; *) [ "$prev" = -o ] || src=$word ;; esac
   prev=$word
 done
+if [ "$preprocess" = yes ]; then cat "$src"; exit 0; fi
 printf '%s\n' "$record" > "$log.$$"
 cat "$log.$$" >> "$log"
 rm -f "$log.$$"
@@ -396,6 +399,25 @@ const std::vector<agreement_case>& agreement_cases() {
        {},
        // The definer is listed after the failing user: in sequence it is never reached.
        {"late.c", "defs.f90"}},
+      // The scans run as jobs and compiles start beside them; the outcome is the sequential one.
+      {"preprocessed Fortran listed users first",
+       {"user.F90", "free.f90", "defs.F90", "c.c"},
+       {"-c", "user.F90", "free.f90", "defs.F90", "c.c"},
+       {{"user.F90", "#ifdef X\n#endif\nprogram p\nuse defs\nend program\n"},
+        {"defs.F90", "#ifdef X\n#endif\nmodule defs\nend module\n"},
+        {"free.f90", "subroutine free\nend\n"},
+        {"defs.F90.delay", "0.3"}},
+       {},
+       {}},
+      {"preprocessed Fortran and a module-free source listed last that fails",
+       {"user.F90", "defs.F90", "late.f90"},
+       {"-c", "user.F90", "defs.F90", "late.f90"},
+       {{"user.F90", "#ifdef X\n#endif\nprogram p\nuse defs\nend program\n"},
+        {"defs.F90", "#ifdef X\n#endif\nmodule defs\nend module\n"},
+        {"late.f90", "subroutine late\nend\n"},
+        {"late.f90.fail", "4"}},
+       {},
+       {}},
       {"a compiler that is not there", {"a.c", "b.cc"}, {"a.c", "b.cc"}, {}, {"CXX=no-such-cxx"}, {}},
       {"objects and libraries on the command line",
        {"a.c", "b.c"},
