@@ -132,16 +132,21 @@ void wait_for_earlier_fortran(const std::vector<job_facts>& jobs, std::size_t jo
 
 }  // namespace
 
-std::vector<std::vector<std::size_t>> order_jobs(const std::vector<job_facts>& jobs) {
+std::vector<std::vector<std::size_t>> earlier_writers(const std::vector<job_facts>& jobs) {
   std::vector<std::vector<std::size_t>> waits(jobs.size());
   std::map<std::string, std::size_t> last_writer;
   for (std::size_t job = 0; job < jobs.size(); ++job) {
     const std::string output = lower_case(jobs[job].output);
     const auto found = last_writer.find(output);
     if (found != last_writer.end())
-      add_wait(waits[job], found->second);
+      waits[job].push_back(found->second);
     last_writer[output] = job;
   }
+  return waits;
+}
+
+std::vector<std::vector<std::size_t>> order_jobs(const std::vector<job_facts>& jobs) {
+  std::vector<std::vector<std::size_t>> waits = earlier_writers(jobs);
   module_definers definers;
   std::vector<int> rank(jobs.size(), 2);
   for (std::size_t job = 0; job < jobs.size(); ++job) {

@@ -14,6 +14,10 @@ struct job_facts {
   fortran_scan scan;  // Fortran only; an unreadable source is opaque
 };
 
+// For each job, the last earlier one that writes the same file (names compared without regard to
+// case), or none: writers of one file run in sequential order.
+std::vector<std::vector<std::size_t>> earlier_writers(const std::vector<job_facts>& jobs);
+
 // For each job, in the order given (the sequential order), the jobs it waits for:
 // - the last earlier job that writes the same file (names compared without regard to case), so
 //   that writers of one file run in sequential order and the last one's file stays;

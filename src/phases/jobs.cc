@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <queue>
 #include <set>
 #include <unordered_map>
@@ -93,12 +92,10 @@ struct schedule {
   // What the waiting rules read of each compile or dependency job (the first jobs), the last
   // earlier job that writes the same file, and the scans still to come.
   std::vector<job_facts> facts;
-  std::vector<std::size_t> same_output_wait;
+  std::vector<std::vector<std::size_t>> same_output_waits;
   std::size_t scans_left = 0;
   std::size_t scans_known_place = 0;  // the first place after the scans'
 };
-
-const std::size_t no_job = static_cast<std::size_t>(-1);
 
 void end_job(schedule& plan, job& ended, int status) {
   ended.state = job_state::ended;
@@ -445,11 +442,8 @@ void scan_known(schedule& plan, std::size_t index, fortran_scan scan) {
     place_remaining_jobs(plan);
     return;
   }
-  if (waits_known_alone(plan.facts[index])) {
-    const std::size_t earlier = plan.same_output_wait[index];
-    place_job(plan, index, earlier == no_job ? std::vector<std::size_t>()
-                                             : std::vector<std::size_t>{earlier});
-  }
+  if (waits_known_alone(plan.facts[index]))
+    place_job(plan, index, plan.same_output_waits[index]);
 }
 
 // The jobs of a plan up to its first refusal, each with what the waiting rules need to know of
@@ -462,7 +456,6 @@ void add_jobs(const std::vector<planned_command>& steps, bool depend, schedule& 
   std::vector<fortran_scan> scans;
   std::vector<bool> to_preprocess;
   prepare_fortran_scans(steps, unscanned, scans, to_preprocess);
-  std::map<std::string, std::size_t> last_writer;
   for (std::size_t index = 0; index < steps.size(); ++index) {
     const planned_command& step = steps[index];
     if (!step.refusal.empty())
@@ -476,14 +469,8 @@ void add_jobs(const std::vector<planned_command>& steps, bool depend, schedule& 
     fact.fortran = step.fortran;
     fact.scan = std::move(scans[index]);
     plan.facts.push_back(std::move(fact));
-    // Names of one file compared without regard to case, as the waiting rules compare them.
-    std::string output = step.output;
-    for (char& c : output)
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto found = last_writer.find(output);
-    plan.same_output_wait.push_back(found != last_writer.end() ? found->second : no_job);
-    last_writer[output] = index;
   }
+  plan.same_output_waits = earlier_writers(plan.facts);
   const std::size_t listed = plan.jobs.size();
   for (std::size_t index = 0; index < listed; ++index) {
     if (!to_preprocess[index])
@@ -503,11 +490,8 @@ void add_jobs(const std::vector<planned_command>& steps, bool depend, schedule& 
   }
   for (std::size_t index = 0; index < listed; ++index) {
     plan.jobs[index].place = plan.scans_known_place + index;
-    if (!to_preprocess[index] && waits_known_alone(plan.facts[index])) {
-      const std::size_t earlier = plan.same_output_wait[index];
-      place_job(plan, index, earlier == no_job ? std::vector<std::size_t>()
-                                               : std::vector<std::size_t>{earlier});
-    }
+    if (!to_preprocess[index] && waits_known_alone(plan.facts[index]))
+      place_job(plan, index, plan.same_output_waits[index]);
   }
 }
 

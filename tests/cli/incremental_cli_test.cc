@@ -124,6 +124,14 @@ TEST(IncrementalCli, TheLinkSaysWhyItRunsAndFollowsTheStripRequest) {
   }
 }
 
+// A file with this text and modification time (a fixed sub-second part), so that a change of
+// text alone keeps the time.
+static void write_dated_file(const std::string& path, const char* text, long long seconds) {
+  write_file(path, text);
+  const struct timespec times[2] = {{seconds, 5}, {seconds, 5}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
 // Libraries named by -l are followed through the -L directories: the first directory that holds
 // the library's files, each of those it holds, and the names looked for in vain before it; a
 // library of the linker's own (found in no -L directory) is not followed and does not keep the
@@ -132,9 +140,7 @@ TEST(IncrementalCli, LibrariesNamedByDashLAreInTheLinksRecord) {
   fake_project p;
   for (const char* directory : {"first", "second"}) mkdir(p.dir.path(directory).c_str(), 0755);
   const auto library = [&p](const char* name, const char* text, long long seconds) {
-    write_file(p.dir.path(name), text);
-    const struct timespec times[2] = {{seconds, 5}, {seconds, 5}};
-    utimensat(AT_FDCWD, p.dir.path(name).c_str(), times, 0);
+    write_dated_file(p.dir.path(name), text, seconds);
   };
   library("second/libstat.a", "one\n", 1000000100);
   library("second/libstat.so", "shared\n", 1000000100);
@@ -177,9 +183,7 @@ TEST(IncrementalCli, LibrariesFoundThroughLibraryPathAreFollowed) {
   fake_project p;
   for (const char* directory : {"third", "fourth"}) mkdir(p.dir.path(directory).c_str(), 0755);
   const auto library = [&p](const char* name, const char* text, long long seconds) {
-    write_file(p.dir.path(name), text);
-    const struct timespec times[2] = {{seconds, 5}, {seconds, 5}};
-    utimensat(AT_FDCWD, p.dir.path(name).c_str(), times, 0);
+    write_dated_file(p.dir.path(name), text, seconds);
   };
   library("fourth/libdeep.a", "one\n", 1000000100);
   const struct {
