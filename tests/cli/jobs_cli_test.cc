@@ -32,7 +32,8 @@ struct interval {
 // the log's lines, at any speed, instead of sleeping: with a file "meet" holding "GROUP TOTAL"
 // the K-th command to start ends only once the (K rounded up to a multiple of GROUP)-th, or the
 // TOTAL-th, has started; with OUT.await holding another output, it ends only once that one has
-// started. Either waits two minutes at most.
+// started. Either waits two minutes at most. A command without -o (the module scan's
+// preprocessor) prints its source and logs nothing.
 struct timed_tools {
   scratch_dir dir;
   std::vector<std::string> env;
@@ -45,6 +46,7 @@ struct timed_tools {
         "out=; src=; prev=\n"
         "for a in \"$@\"; do if [ \"$prev\" = -o ]; then out=$a; fi;"
         " case $a in -*) ;; *) [ \"$prev\" = -o ] || src=$a;; esac; prev=$a; done\n"
+        "if [ -z \"$out\" ]; then cat \"$src\"; exit 0; fi\n"
         "echo \"start $out $(date +%s%N) $$\" >> \"$log\"\n"
         "if [ -f \"$meet\" ]; then\n" +
         wait_for_group_lines("\"$meet\"", "\"$log\"", "NF == 4", "$4 == " + pid) +
@@ -248,6 +250,8 @@ TEST(JobsCli, WritersOfOneFileOneAfterAnother) {
   } cases[] = {
       {"same base name", {"x/a.c", "y/a.c", "b.c", "z/a.cc"}, "a.o", "z/a.cc"},
       {"-c -o NAME", {"-c", "-o", "all.o", "p.c", "q.c", "r.cc"}, "all.o", "r.cc"},
+      // Started beside the module scan of a preprocessed Fortran source, before the scan ends.
+      {"beside a scan", {"x/a.c", "m.F90", "y/a.c", "z/a.cc"}, "a.o", "z/a.cc"},
   };
   for (const auto& c : cases) {
     timed_tools tools;
@@ -257,6 +261,8 @@ TEST(JobsCli, WritersOfOneFileOneAfterAnother) {
         sources.push_back(arg);
     }
     tools.touch(sources);
+    // A preprocessor line: the scan preprocesses the source first.
+    if (file_exists(tools.dir.path("m.F90"))) write_file(tools.dir.path("m.F90"), "#define N 1\n");
     process_result r = tools.run(c.args, {"ZRVBUILD_JOBS=4", "CPICFLAG=-c1", "CXXPICFLAG=-c2"});
     ASSERT_EQ(0, r.status) << c.name << r.err;
     std::vector<interval> writers;
