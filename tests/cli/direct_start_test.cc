@@ -128,6 +128,36 @@ TEST_F(DirectStart, APlainCommandHasNoInterpreterBetween) {
   }
 }
 
+// The program gets PWD as the shell would pass it: kept where it names the current directory
+// (also through a link), else the current directory. A compiled program shows it as it came:
+// a script's own shell would mend it first.
+TEST_F(DirectStart, PwdAsTheInterpreterPassesIt) {
+  write_file(scratch.path("show_pwd.c"),
+             "#include <stdio.h>\n#include <stdlib.h>\n"
+             "int main(void) { const char* p = getenv(\"PWD\"); printf(\"%s\\n\", p ? p : \"-\"); "
+             "return 0; }\n");
+  const process_result built = run_program(
+      {"/usr/bin/gcc", "-o", tools + "/show_pwd", scratch.path("show_pwd.c")},
+      {"PATH=/usr/bin:/bin"});
+  ASSERT_EQ(0, built.status) << built.err;
+  ASSERT_EQ(0, symlink(work.c_str(), scratch.path("link_to_work").c_str()));
+  const std::string path = tools + ":/usr/bin:/bin";
+  for (const std::string& pwd :
+       {std::string(), std::string("PWD=/"), std::string("PWD=work"), "PWD=" + work,
+        "PWD=" + scratch.path("link_to_work"), "PWD=" + scratch.path("no_such_directory")}) {
+    for (const char* jobs : {"", "2"}) {
+      std::vector<process_result> results;
+      for (bool plain : {false, true}) {
+        std::vector<std::string> env = environment("show_pwd", path, plain, jobs);
+        if (!pwd.empty()) env.push_back(pwd);
+        results.push_back(run_program({ZRVBUILD_EXE, "-c", "y.f"}, env, work));
+      }
+      EXPECT_EQ(results[0].out, results[1].out) << pwd << " " << jobs << results[1].err;
+      EXPECT_EQ(results[0].status, results[1].status) << pwd << " " << jobs;
+    }
+  }
+}
+
 // Ctrl-C reaches the run's whole process group: the run ends by SIGINT either way, and SIGQUIT
 // and SIGTERM likewise.
 TEST_F(DirectStart, InterruptedFromTheTerminal) {
