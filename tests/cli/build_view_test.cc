@@ -172,6 +172,15 @@ TEST(BuildView, TraceOfAParallelBuild) {
   }
   EXPECT_TRUE(wait_seen);
   EXPECT_TRUE(compile_phase_seen);
+  // A command takes the lowest free slot: the first of two compiles runs in slot 1.
+  const process_result two = run_zrvbuild(
+      {"-c", "a.c", "b.c"}, b.env({"ZRVBUILD_JOBS=4", "ZRVBUILD_TRACE=" + trace}), b.work);
+  ASSERT_EQ(0, two.status) << two.err;
+  commands.clear();
+  ASSERT_TRUE(read_trace(read_file(trace), commands, document));
+  const span* first = find_span(commands, "a.c");
+  ASSERT_TRUE(first != nullptr);
+  EXPECT_EQ(1, first->lane);
 }
 
 TEST(BuildView, TraceOfARunThatFailsOrIsInterrupted) {
