@@ -21,9 +21,11 @@ extern char** environ;
 
 namespace {
 
-// How long a wait sleeps between looks at a command that has closed both its pipes but has not
-// yet ended (its end gives no event that poll() sees).
+// A command that has closed both its pipes but has not yet ended gives no event that poll() sees:
+// its end does give SIGCHLD, whose handler writes to this pipe, which a wait watches. Where the
+// signal never comes (blocked since the run started), a wait looks again this often.
 const int exit_poll_milliseconds = 5;
+int child_ended_pipe[2] = {-1, -1};
 
 struct running_command {
   pid_t pid = -1;
@@ -37,6 +39,40 @@ void close_pipe(int& fd) {
   if (fd >= 0)
     close(fd);
   fd = -1;
+}
+
+extern "C" void on_child_ended(int) {
+  const int saved = errno;
+  const char byte = 0;
+  if (child_ended_pipe[1] >= 0 && write(child_ended_pipe[1], &byte, 1) < 0) {
+    // Full: a wake is pending already.
+  }
+  errno = saved;
+}
+
+// Once a run, before the first command starts without waiting. Without a pipe (no descriptor
+// left) waits look again every exit_poll_milliseconds.
+void watch_child_ends() {
+  static bool tried = false;
+  if (tried)
+    return;
+  tried = true;
+  if (pipe2(child_ended_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    child_ended_pipe[0] = child_ended_pipe[1] = -1;
+    return;
+  }
+  struct sigaction action = {};
+  action.sa_handler = on_child_ended;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &action, nullptr);
+}
+
+// Empties the pipe before a look at the commands: an end after the look writes to it anew.
+void drain_child_ended_pipe() {
+  char buffer[256];
+  while (child_ended_pipe[0] >= 0 && read(child_ended_pipe[0], buffer, sizeof buffer) > 0) {
+  }
 }
 
 // A pipe whose read end stays here and whose write end becomes the command's stream; both are
@@ -107,6 +143,7 @@ pid_t start_with_signals_as_at_start(const std::string& command,
 }  // namespace
 
 long long start_command(const std::string& command) {
+  watch_child_ends();
   int output[2] = {-1, -1};
   int errors[2] = {-1, -1};
   if (!open_pipe(output) || !open_pipe(errors)) {
@@ -145,6 +182,7 @@ int wait_for_command(bool block, ended_command& ended) {
   for (;;) {
     int raw_status = 0;
     bool any_closed = false;
+    drain_child_ended_pipe();
     const std::size_t index = find_ended(raw_status, any_closed);
     if (index < running.size()) {
       // What the shell would have written at the command's end follows all the command wrote.
@@ -168,11 +206,14 @@ int wait_for_command(bool block, ended_command& ended) {
         owners.push_back({command, which});
       }
     }
+    const std::size_t commands_watched = watched.size();
+    if (any_closed && child_ended_pipe[0] >= 0)
+      watched.push_back({child_ended_pipe[0], POLLIN, 0});
     const int timeout = !block ? 0 : any_closed ? exit_poll_milliseconds : -1;
     const int ready = poll(watched.data(), watched.size(), timeout);
     if (ready < 0 && errno != EINTR)
       return -1;
-    for (std::size_t fd = 0; ready > 0 && fd < watched.size(); ++fd) {
+    for (std::size_t fd = 0; ready > 0 && fd < commands_watched; ++fd) {
       if (watched[fd].revents != 0)
         read_pipe(running[owners[fd].first], owners[fd].second);
     }

@@ -223,6 +223,38 @@ TEST(RunSafety, AnIgnoredChildSignalDoesNotLoseStatuses) {
   }
 }
 
+// Compilers that close their output a while before they end, so that the run learns of their end
+// from the end alone: with SIGCHLD ignored or blocked when the run starts, each compile is still
+// seen to end and the run ends with the objects, sequentially and with jobs.
+TEST(RunSafety, CommandsThatCloseTheirOutputEarlyAreSeenToEnd) {
+  ZRV_NEED_TOOLS("perl");
+  const char* starts[] = {"$SIG{CHLD} = 'IGNORE'; exec @ARGV",
+                          "use POSIX; sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGCHLD)); "
+                          "exec @ARGV"};
+  for (const char* start : starts) {
+    for (const auto& mode : sequential_and_parallel) {
+      SCOPED_TRACE(std::string(start) + (mode.empty() ? " sequential" : " " + mode[0]));
+      fixture g;
+      write_script(g.bin + "/cc",
+                   "exec >/dev/null 2>&1\nsleep 0.2\n"
+                   "for a; do [ \"$prev\" = -o ] && out=$a; prev=$a; done\n: > \"$out\"\n");
+      // Fortran commands start the compiler directly: no shell holds the output open meanwhile.
+      for (const char* source : {"/a.f", "/b.f", "/c.f"})
+        write_file(g.work + source, "");
+      std::vector<std::string> argv = {find_tool("perl"), "-e", start, ZRVBUILD_EXE,
+                                       "-c",               "a.f", "b.f", "c.f"};
+      std::vector<std::string> extra = mode;
+      extra.push_back("F77=cc");
+      child_setup setup;
+      setup.time_limit = 60;
+      const process_result result = run_program(argv, g.env(extra), g.work, setup);
+      EXPECT_EQ(0, result.status) << result.err;
+      for (const char* object : {"/a.o", "/b.o", "/c.o"})
+        EXPECT_TRUE(file_exists(g.work + object)) << object;
+    }
+  }
+}
+
 // A response file that cannot be written whole (here a file size limit) ends the run with the
 // message, and the link never runs on part of the list.
 TEST(RunSafety, AResponseFileCutShortIsReported) {
