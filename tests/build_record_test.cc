@@ -170,6 +170,31 @@ TEST(BuildRecord, DependencyOutputAsCompilersWriteIt) {
   }
 }
 
+// As the GNU linker writes its list: one name a line, blanks not escaped.
+TEST(BuildRecord, LinkerInputsAsTheLinkerListsThem) {
+  const struct {
+    const char* text;
+    std::vector<std::string> inputs;
+  } cases[] = {
+      {"m.zrv: \\\n  /usr/lib/crti.o \\\n  my dir/a b.o \\\n  /usr/lib/libm.so\n\n"
+       "/usr/lib/crti.o:\n\nmy dir/a b.o:\n\n/usr/lib/libm.so:\n",
+       {"/usr/lib/crti.o", "my dir/a b.o", "/usr/lib/libm.so"}},
+      {"p.o: \\\n  e\n", {"e"}},
+      {"C:\\m.zrv: \\\r\n  C:\\lib\\crt2.o \\\r\n  a.o\r\n\r\n", {"C:\\lib\\crt2.o", "a.o"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> inputs;
+    EXPECT_TRUE(parse_linker_inputs(c.text, inputs)) << c.text;
+    EXPECT_EQ(c.inputs, inputs) << c.text;
+  }
+  // Not such a list: a compiler's rule, cut short, empty, no inputs.
+  for (const char* text : {"a.o: a.c \\\n b.h\n", "m.zrv: \\\n  a.o \\\n  b.o", "",
+                           "m.zrv: \\\n", "m.zrv:\n", "m.zrv: \\\n\n"}) {
+    std::vector<std::string> inputs;
+    EXPECT_FALSE(parse_linker_inputs(text, inputs)) << text;
+  }
+}
+
 TEST(BuildRecord, TimesAtOrAfterTheStartAreNotTrusted) {
   const long long start = 100 * second + 500;
   const struct {

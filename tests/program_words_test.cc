@@ -28,6 +28,22 @@ TEST(ProgramWords, LaunchersAndTheProgramTheyStart) {
   }
 }
 
+TEST(ProgramWords, WordsThatChooseTheLinker) {
+  const struct {
+    std::vector<std::string> words;
+    std::vector<std::string> choice;
+  } cases[] = {
+      {{"g++", "-shared", "-o", "m.zrv", "a.o", "-lm"}, {"g++"}},
+      {{"ccache", "g++", "-fuse-ld=gold", "-O2", "-B/opt/bin/", "a.o", "-B", "x", "b.o"},
+       {"ccache", "g++", "-fuse-ld=gold", "-B/opt/bin/", "-B", "x"}},
+      {{"clang", "--ld-path=/opt/ld", "a.o", "-B"}, {"clang", "--ld-path=/opt/ld", "-B"}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.choice, linker_choice_words(c.words)) << (c.words.empty() ? "" : c.words[0]);
+  }
+}
+
 TEST(ProgramWords, CandidatesInTheInterpretersOrder) {
   const struct {
     const char* word;

@@ -14,6 +14,7 @@
 #include "platform/interpreter.h"
 #include "platform/interrupts.h"
 #include "platform/files.h"
+#include "platform/processes.h"
 #include "platform/program_search.h"
 #include "platform/wrappers.h"
 #include "run/messages.h"
@@ -46,6 +47,9 @@ int dependency_files = 0;
 // of the run that reads one (a module file, an object in the link) may trust it though it is
 // newer than that command's start, as long as it is still what its command made.
 std::map<std::string, file_facts> made_in_run;
+// The linker's list of the files the running link reads, "" when it was not asked for one.
+std::string link_inputs_file;
+int link_inputs_slot = -1;
 // The programs of each link as it started, by product, for its entry when it has ended.
 std::map<std::string, std::vector<recorded_file>> link_programs;
 
@@ -327,6 +331,62 @@ std::string with_library_request(const std::string& reason, const std::string& c
   return reason;
 }
 
+// The words of a link command that choose its linker, each quoted and followed by a blank; ""
+// when it has no program word.
+std::string linker_choice(const std::string& command_text) {
+  std::string choice;
+  for (const std::string& word : linker_choice_words(
+           split_interpreter_words(command_text.substr(0, command_text.find('\n')))))
+    choice += quote_name_for_interpreter(word) + " ";
+  return choice;
+}
+
+// Whether the linker a command runs writes a list of every file it read
+// ("-Wl,--dependency-file=FILE": the GNU linker since 2.35 has it), found out by trying, in the
+// run that links: a link of an empty linker script into a relocatable object, which must write
+// the list. A linker without the option fails it, a stand-in ignores it: neither is handed the
+// option, and its link's record follows the link's -l options alone.
+bool linker_lists_inputs(const std::string& choice) {
+  bool lists = false;
+  const std::string list = new_dependency_file();
+  std::string failure;
+  // A comma would split the option in two.
+  const std::string script = list.empty() || list.find(',') != std::string::npos
+                                 ? std::string()
+                                 : write_private_temporary_file("", failure);
+  if (!script.empty()) {
+    const std::string object = list + ".o";
+    const int slots[] = {register_temporary(list), register_temporary(object)};
+    const long long id =
+        start_command(choice + "-nostdlib -nostartfiles -r -o " +
+                      quote_file_for_interpreter(object) + " " +
+                      quote_file_for_interpreter(script) + " " +
+                      quote_name_for_interpreter("-Wl,--dependency-file=" + list));
+    ended_command ended;
+    int waited = id > 0 ? 1 : -1;
+    while (waited == 1 && (waited = wait_for_command(true, ended)) == 1 && ended.id != id) {
+    }
+    std::string text;
+    std::string reason;
+    std::vector<std::string> inputs;
+    lists = waited == 1 && ended.raw_status == 0 &&
+            read_file_text(list, read_use::own_file, text, reason) &&
+            parse_linker_inputs(text, inputs) &&
+            std::find(inputs.begin(), inputs.end(), script) != inputs.end();
+    for (const std::string& made : {list, object}) zorvan_unlink_wrapper(made.c_str());
+    for (int slot : slots) release_temporary(slot);
+    remove_private_temporary_file(script);
+  }
+  return lists;
+}
+
+void drop_link_inputs_file() {
+  if (link_inputs_file.empty()) return;
+  zorvan_unlink_wrapper(link_inputs_file.c_str());
+  release_temporary(link_inputs_slot);
+  link_inputs_file.clear();
+}
+
 }  // namespace
 
 bool parse_incremental_request(const char* value, bool& on) {
@@ -469,10 +529,30 @@ bool link_is_up_to_date(const std::string& product, const std::string& command_t
 
 long long incremental_clock() { return active ? file_clock_now() : 0; }
 
+std::string incremental_link_options(const std::string& command_text) {
+  drop_link_inputs_file();
+  if (!active) return "";
+  const std::string choice = linker_choice(command_text);
+  if (choice.empty() || !linker_lists_inputs(choice)) return "";
+  link_inputs_file = new_dependency_file();
+  if (link_inputs_file.empty()) return "";
+  link_inputs_slot = register_temporary(link_inputs_file);
+  return " " + quote_name_for_interpreter("-Wl,--dependency-file=" + link_inputs_file);
+}
+
 void end_incremental_link(const std::string& product, const std::string& command_text,
                           const std::string& lists, long long started, int status) {
   if (!active) return;
-  if (status == 0) {
+  // Every file the linker says it read: libraries from its own directories, its scripts, the
+  // files of -Wl, options. A list asked for but not written whole leaves the link unrecorded.
+  std::vector<std::string> listed;
+  std::string text;
+  std::string reason;
+  const bool listed_whole = link_inputs_file.empty() ||
+                            (read_file_text(link_inputs_file, read_use::own_file, text, reason) &&
+                             parse_linker_inputs(text, listed));
+  drop_link_inputs_file();
+  if (status == 0 && listed_whole) {
     std::vector<std::string> inputs;
     for (const std::string& word : split_interpreter_words(lists)) {
       if (!starts_with(word, "-")) inputs.push_back(word);
@@ -481,6 +561,7 @@ void end_incremental_link(const std::string& product, const std::string& command
     std::map<std::string, std::string> request_of;
     for (const std::string& library : requested_library_files(command_text, absent, request_of))
       inputs.push_back(library);
+    inputs.insert(inputs.end(), listed.begin(), listed.end());
     record_entry entry;
     entry.digest = command_digest(command_text);
     entry.environment = environment;

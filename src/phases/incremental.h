@@ -55,6 +55,11 @@ void end_incremental_compile(const planned_command& step, incremental_compile& s
 // follows): true when it is up to date and is skipped. lists: its object and library lists.
 bool link_is_up_to_date(const std::string& product, const std::string& command_text);
 
+// The link about to run, with the exact command text of link_is_up_to_date: what to add to its
+// command so that the linker lists every file it reads (" -Wl,--dependency-file=FILE" where the
+// linker has the option), or "".
+std::string incremental_link_options(const std::string& command_text);
+
 // After the link (and its strip) ended with status: records the product and the files of lists
 // it read, and writes the record. started: file_clock_now() before the link started.
 void end_incremental_link(const std::string& product, const std::string& command_text,

@@ -78,10 +78,11 @@ int link_phase(const run_state& run, variable_table& table) {
     if (run.strip) skip_command(command_kind::strip, product);
     return 0;
   }
+  const std::string listing = incremental_link_options(recorded);
   const long long started = incremental_clock();
   const int link_id =
       begin_command(command_kind::link, product, run.link_stand_alone ? "LD_CXX" : "DL_LD");
-  const int status = run_link_command(head, lists, tail, run.dry_run);
+  const int status = run_link_command(head, lists, tail + listing, run.dry_run);
   end_command(link_id, status, join_pieces(head, lists, tail), 1);
   if (status != 0 || !run.strip) {
     end_incremental_link(product, recorded, lists, started, status);

@@ -183,6 +183,35 @@ bool parse_build_record(const std::string& text, build_record& record) {
   return true;
 }
 
+bool parse_linker_inputs(const std::string& text, std::vector<std::string>& inputs) {
+  inputs.clear();
+  // Each line without its end ("\n", or "\r\n" as a linker on Windows writes it); false at the
+  // text's end.
+  std::size_t start = 0;
+  const auto next_line = [&text, &start](std::string& line) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) return false;
+    line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    start = end + 1;
+    return true;
+  };
+  const auto ends_with = [](const std::string& line, const char* tail) {
+    const std::size_t size = std::char_traits<char>::length(tail);
+    return line.size() >= size && line.compare(line.size() - size, size, tail) == 0;
+  };
+  std::string line;
+  if (!next_line(line) || !ends_with(line, ": \\")) return false;
+  for (bool more = true; more;) {
+    if (!next_line(line)) return false;
+    more = ends_with(line, " \\");
+    if (more) line.resize(line.size() - 2);
+    if (line.size() < 3 || line.compare(0, 2, "  ") != 0) return false;
+    inputs.push_back(line.substr(2));
+  }
+  return true;
+}
+
 bool parse_dependency_output(const std::string& text, std::vector<std::string>& targets,
                              std::vector<std::string>& prerequisites) {
   targets.clear();

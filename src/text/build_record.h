@@ -81,6 +81,12 @@ bool parse_build_record(const std::string& text, build_record& record);
 bool parse_dependency_output(const std::string& text, std::vector<std::string>& targets,
                              std::vector<std::string>& prerequisites);
 
+// The files a linker's list of what it read names ("--dependency-file=FILE"): a rule whose
+// target line is followed by one name a line, each but the last ending in " \", indented by two
+// blanks, as the GNU linker writes them without escaping blanks. False when the text is not such
+// a list.
+bool parse_linker_inputs(const std::string& text, std::vector<std::string>& inputs);
+
 // Whether the facts of a file a command reads may be trusted: its time must lie before start
 // (on the file clock; the run's start when deciding, the command's start when recording). A
 // time equal to the start or later may belong to a change made in the same clock step as the

@@ -31,6 +31,19 @@ std::vector<std::string> program_words(const std::vector<std::string>& words) {
   return programs;
 }
 
+std::vector<std::string> linker_choice_words(const std::vector<std::string>& words) {
+  std::vector<std::string> choice = program_words(words);
+  if (choice.empty()) return choice;
+  for (std::size_t i = choice.size(); i < words.size(); ++i) {
+    if (starts_with(words[i], "-fuse-ld=") || starts_with(words[i], "--ld-path=") ||
+        starts_with(words[i], "-B"))
+      choice.push_back(words[i]);
+    // "-B DIR" as two words.
+    if (words[i] == "-B" && i + 1 < words.size()) choice.push_back(words[++i]);
+  }
+  return choice;
+}
+
 std::vector<std::string> search_path_entries(const std::string& search_path, char separator) {
   std::vector<std::string> entries;
   std::size_t start = 0;

@@ -10,6 +10,11 @@
 // program it starts. A launcher followed by an option or by nothing is the program itself.
 std::vector<std::string> program_words(const std::vector<std::string>& words);
 
+// The words of a link command that choose the linker it runs: its program words, then each
+// option that names another linker or where the compiler looks for its programs ("-fuse-ld=",
+// "--ld-path=", "-B"). Empty when the command has no program word.
+std::vector<std::string> linker_choice_words(const std::vector<std::string>& words);
+
 // The directories of a search path such as PATH, split at separator, in order; an empty one (the
 // current directory) stays "".
 std::vector<std::string> search_path_entries(const std::string& search_path, char separator);

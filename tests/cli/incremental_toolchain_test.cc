@@ -392,6 +392,41 @@ TEST_P(IncrementalToolchain, TheToolEnvironmentIsRecorded) {
   expect_built(p, {});
 }
 
+// Files the linker finds or is told of inside -Wl, options, which no word of the command names
+// as a file: a version script, and a library of a directory only the linker is given. The linker
+// lists them; a change of either reruns the link alone.
+TEST_P(IncrementalToolchain, FilesOnlyTheLinkerKnowsAreRecorded) {
+  project p(GetParam());
+  mkdir(p.path("hidden").c_str(), 0755);
+  const auto make_library = [&p](const char* text, long long seconds_ago) {
+    edit(p.path("hidden/hid.c"), text);
+    const process_result compiled = run_program(
+        {"/usr/bin/gcc", "-c", "-fPIC", "-o", p.path("hidden/hid.o"), p.path("hidden/hid.c")},
+        {"PATH=/usr/bin:/bin"});
+    ASSERT_EQ(0, compiled.status) << compiled.err;
+    std::remove(p.path("hidden/libhid.a").c_str());
+    const process_result archived =
+        run_program({"/usr/bin/ar", "rcs", p.path("hidden/libhid.a"), p.path("hidden/hid.o")},
+                    {"PATH=/usr/bin:/bin"});
+    ASSERT_EQ(0, archived.status) << archived.err;
+    set_time(p.path("hidden/libhid.a"), -seconds_ago);
+  };
+  make_library("int hidden_value(void) { return 1; }\n", 5000);
+  edit(p.path("vers.map"), "{ global: *; };\n");
+  const std::vector<std::string> options = {"-Wl,--version-script=vers.map", "-Wl,-L,hidden,-lhid"};
+  expect_built(p, every_command, {}, options);
+  expect_built(p, {}, {}, options);
+  edit(p.path("vers.map"), "/* every symbol */ { global: *; };\n");
+  expect_built(p, {"link my module.zrv"}, {}, options);
+  make_library("int hidden_value(void) { return 2; }\n", 4000);
+  const process_result relinked = p.build({}, options);
+  ASSERT_EQ(0, relinked.status) << relinked.err;
+  EXPECT_EQ(std::vector<std::string>{"link my module.zrv"}, commands_run(relinked.out))
+      << relinked.out;
+  EXPECT_NE(std::string::npos, relinked.out.find("hidden/libhid.a changed\n")) << relinked.out;
+  expect_built(p, {}, {}, options);
+}
+
 // A -v run of zrvbuild with these words in root, with the GNU/Linux settings where the standard
 // configuration needs them.
 process_result build_in(const std::string& root, const std::vector<std::string>& words,
