@@ -3,6 +3,7 @@
 #include "phases/incremental.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -204,14 +205,14 @@ bool scan_plain_fortran(const planned_command& step, std::vector<std::string>& m
 }
 
 // A name for the compiler's list in the run's private directory, made with the first one; ""
-// when it cannot be made, which is said once.
-std::string new_dependency_file() {
+// when it cannot be made, which is said once (unless quietly: the link runs without its list).
+std::string new_dependency_file(bool quietly = false) {
   if (private_directory.empty() && !private_directory_refused) {
     std::string failure;
     private_directory = make_private_temporary_directory(failure);
     if (private_directory.empty()) {
       private_directory_refused = true;
-      print_error(failure);
+      if (!quietly) print_error(failure);
     } else {
       private_directory_slot = register_temporary(private_directory);
     }
@@ -347,36 +348,33 @@ std::string linker_choice(const std::string& command_text) {
 // the list. A linker without the option fails it, a stand-in ignores it: neither is handed the
 // option, and its link's record follows the link's -l options alone.
 bool linker_lists_inputs(const std::string& choice) {
-  bool lists = false;
-  const std::string list = new_dependency_file();
-  std::string failure;
+  const std::string list = new_dependency_file(true);
   // A comma would split the option in two.
-  const std::string script = list.empty() || list.find(',') != std::string::npos
-                                 ? std::string()
-                                 : write_private_temporary_file("", failure);
-  if (!script.empty()) {
-    const std::string object = list + ".o";
-    const int slots[] = {register_temporary(list), register_temporary(object)};
+  if (list.empty() || list.find(',') != std::string::npos) return false;
+  const std::string script = list + ".ld";
+  const std::string object = list + ".o";
+  const int slots[] = {register_temporary(list), register_temporary(object),
+                       register_temporary(script)};
+  std::string reason;
+  std::FILE* empty = create_new_file(script, true, reason);
+  bool lists = empty != nullptr && std::fclose(empty) == 0;
+  if (lists) {
+    // Nothing else runs while the link is about to start: the first command to end is this one.
     const long long id =
         start_command(choice + "-nostdlib -nostartfiles -r -o " +
                       quote_file_for_interpreter(object) + " " +
                       quote_file_for_interpreter(script) + " " +
                       quote_name_for_interpreter("-Wl,--dependency-file=" + list));
     ended_command ended;
-    int waited = id > 0 ? 1 : -1;
-    while (waited == 1 && (waited = wait_for_command(true, ended)) == 1 && ended.id != id) {
-    }
     std::string text;
-    std::string reason;
     std::vector<std::string> inputs;
-    lists = waited == 1 && ended.raw_status == 0 &&
-            read_file_text(list, read_use::own_file, text, reason) &&
+    lists = id > 0 && wait_for_command(true, ended) == 1 && ended.id == id &&
+            ended.raw_status == 0 && read_file_text(list, read_use::own_file, text, reason) &&
             parse_linker_inputs(text, inputs) &&
             std::find(inputs.begin(), inputs.end(), script) != inputs.end();
-    for (const std::string& made : {list, object}) zorvan_unlink_wrapper(made.c_str());
-    for (int slot : slots) release_temporary(slot);
-    remove_private_temporary_file(script);
   }
+  for (const std::string& made : {list, object, script}) zorvan_unlink_wrapper(made.c_str());
+  for (int slot : slots) release_temporary(slot);
   return lists;
 }
 
@@ -534,7 +532,7 @@ std::string incremental_link_options(const std::string& command_text) {
   if (!active) return "";
   const std::string choice = linker_choice(command_text);
   if (choice.empty() || !linker_lists_inputs(choice)) return "";
-  link_inputs_file = new_dependency_file();
+  link_inputs_file = new_dependency_file(true);
   if (link_inputs_file.empty()) return "";
   link_inputs_slot = register_temporary(link_inputs_file);
   return " " + quote_name_for_interpreter("-Wl,--dependency-file=" + link_inputs_file);

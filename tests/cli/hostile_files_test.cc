@@ -482,6 +482,30 @@ TEST(HostileFiles, ATemporaryDirectoryThatCannotBeUsed) {
   }
 }
 
+// An incremental run whose only command is the link needs no temporary file: without a usable
+// TMPDIR the link runs as it would without the mode (the linker is not asked for its list, nor
+// tried), and nothing is said.
+TEST(HostileFiles, AnIncrementalLinkNeedsNoTemporaryDirectory) {
+  for (bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "missing" : "read-only");
+    bench b;
+    write_file(b.work + "/x.o", "");
+    const struct timespec times[2] = {{1000000000, 5}, {1000000000, 5}};
+    utimensat(AT_FDCWD, (b.work + "/x.o").c_str(), times, 0);
+    const std::string temporary = b.dir.path(missing ? "none" : "read-only");
+    if (!missing)
+      mkdir(temporary.c_str(), 0555);
+    child_setup setup;
+    setup.time_limit = time_limit;
+    setup.without_dac_override = true;
+    const process_result r = run_zrvbuild(
+        {"x.o"}, b.env({"ZRVBUILD_INCREMENTAL=1", "TMPDIR=" + temporary}), b.work, setup);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("ld x.o x.zrv\n", b.ran());
+  }
+}
+
 // A read stops at 256 MiB: a plain file past it (sparse, so it costs no disk) is refused at
 // once, and so is a pipe that never ends once that much has come; a build record past it is
 // ignored and everything is rebuilt.
