@@ -42,6 +42,7 @@ build_record sample_record() {
   record["mod.zrv"].environment = {{"CPATH", "a dir:b\tdir"}, {"LIBRARY_PATH", ""}};
   record["mod.zrv"].programs = {file_of("/usr/bin/ccache", 70, 30 * second, false),
                                 file_of("/opt/my tools/ld", 80, 20 * second, false)};
+  record["mod.zrv"].linker_lists = true;
   return record;
 }
 
@@ -56,6 +57,7 @@ TEST(BuildRecord, TextReadsBackAsWritten) {
     const record_entry& back = read.at(output);
     EXPECT_EQ(entry.digest, back.digest);
     EXPECT_EQ(entry.environment, back.environment);
+    EXPECT_EQ(entry.linker_lists, back.linker_lists) << output;
     ASSERT_EQ(entry.programs.size(), back.programs.size());
     for (std::size_t i = 0; i < entry.programs.size(); ++i) {
       EXPECT_EQ(entry.programs[i].name, back.programs[i].name);
@@ -85,9 +87,17 @@ TEST(BuildRecord, DamagedForeignOrCutRecordsAreRefused) {
       // Version 3 recorded no files looked for in vain: its entries cannot tell a header put
       // in a directory searched earlier.
       "zrvbuild build record 3\nend 0\n",
-      "zrvbuild build record 5\nend 0\n",
+      // Version 4 did not say which links' linkers listed what they read.
+      "zrvbuild build record 4\nend 0\n",
+      "zrvbuild build record 6\nend 0\n",
       // A file looked for in vain before any entry, or without a name.
-      "zrvbuild build record 4\nabsent a.h\nend 0\n",
+      "zrvbuild build record 5\nabsent a.h\nend 0\n",
+      // "linker lists" twice, after a file, or with another word.
+      std::string(whole).insert(whole.find("linker lists\n"), "linker lists\n"),
+      std::string(whole).insert(whole.find('\n', whole.find("made 1 ")) + 1, "linker lists\n"),
+      std::string(whole).replace(whole.find("linker lists"), 12, "linker list"),
+      // A program after "linker lists".
+      std::string(whole).insert(whole.find("linker lists\n") + 13, "program 1 2 3 4 5\tcc\n"),
       std::string(whole).replace(whole.find("absent incA/x $#.h"), 18, "absent "),
       // A program after the entry's files, or with a field missing.
       std::string(whole).insert(whole.find('\n', whole.find("made 1 ")) + 1, "program 1 2 3 4 5\tcc\n"),

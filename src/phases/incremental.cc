@@ -51,6 +51,11 @@ std::map<std::string, file_facts> made_in_run;
 // The linker's list of the files the running link reads, "" when it was not asked for one.
 std::string link_inputs_file;
 int link_inputs_slot = -1;
+// The recorded link of the product about to be linked, by the same command text with the same
+// program files, listed what it read: its linker is asked again without a trial. (A linker
+// changed under the same compiler, by a downgrade to one without the option, fails that link
+// once; the link is then unrecorded and the next run tries the linker again.)
+bool linker_listed_before = false;
 // The programs of each link as it started, by product, for its entry when it has ended.
 std::map<std::string, std::vector<recorded_file>> link_programs;
 
@@ -519,6 +524,16 @@ bool link_is_up_to_date(const std::string& product, const std::string& command_t
     tell(product + " is up to date");
     return true;
   }
+  const auto before = record.find(product);
+  linker_listed_before = before != record.end() && before->second.linker_lists &&
+                         before->second.digest == command_digest(command_text) &&
+                         std::equal(programs.begin(), programs.end(),
+                                    before->second.programs.begin(),
+                                    before->second.programs.end(),
+                                    [](const recorded_file& a, const recorded_file& b) {
+                                      return a.name == b.name &&
+                                             same_file_facts(a.facts, b.facts);
+                                    });
   tell("linking " + product + ": " + with_library_request(reason, command_text));
   if (record.erase(product) != 0) record_changed = true;
   write_record();
@@ -531,7 +546,7 @@ std::string incremental_link_options(const std::string& command_text) {
   drop_link_inputs_file();
   if (!active) return "";
   const std::string choice = linker_choice(command_text);
-  if (choice.empty() || !linker_lists_inputs(choice)) return "";
+  if (choice.empty() || (!linker_listed_before && !linker_lists_inputs(choice))) return "";
   link_inputs_file = new_dependency_file(true);
   if (link_inputs_file.empty()) return "";
   link_inputs_slot = register_temporary(link_inputs_file);
@@ -546,7 +561,8 @@ void end_incremental_link(const std::string& product, const std::string& command
   std::vector<std::string> listed;
   std::string text;
   std::string reason;
-  const bool listed_whole = link_inputs_file.empty() ||
+  const bool asked = !link_inputs_file.empty();
+  const bool listed_whole = !asked ||
                             (read_file_text(link_inputs_file, read_use::own_file, text, reason) &&
                              parse_linker_inputs(text, listed));
   drop_link_inputs_file();
@@ -564,6 +580,7 @@ void end_incremental_link(const std::string& product, const std::string& command
     entry.digest = command_digest(command_text);
     entry.environment = environment;
     entry.programs = link_programs[product];
+    entry.linker_lists = asked;
     std::set<std::string> seen;
     if (add_files({product}, true, started, seen, entry) &&
         add_files(inputs, false, started, seen, entry)) {

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-const char* const build_record_header = "zrvbuild build record 4";
+const char* const build_record_header = "zrvbuild build record 5";
 
 const char* const tool_environment_names[] = {
     "CPATH",           "C_INCLUDE_PATH",      "CPLUS_INCLUDE_PATH", "OBJC_INCLUDE_PATH",
@@ -108,6 +108,7 @@ std::string build_record_text(const build_record& record) {
     text += "entry " + entry.digest + "\t" + output + "\n";
     for (const auto& [name, value] : entry.environment) text += "env " + name + "\t" + value + "\n";
     for (const recorded_file& file : entry.programs) text += "program " + file_line(file);
+    if (entry.linker_lists) text += "linker lists\n";
     for (const recorded_file& file : entry.files) {
       if (!file.facts.exists)
         text += "absent " + file.name + "\n";
@@ -157,9 +158,15 @@ bool parse_build_record(const std::string& text, build_record& record) {
       current->environment.emplace_back(rest.substr(0, tab), rest.substr(tab + 1));
     } else if (word == "program") {
       recorded_file file;
-      if (current == nullptr || !current->files.empty() || !parse_file_line(rest, file))
+      if (current == nullptr || current->linker_lists || !current->files.empty() ||
+          !parse_file_line(rest, file))
         return false;
       current->programs.push_back(file);
+    } else if (word == "linker") {
+      if (current == nullptr || rest != "lists" || current->linker_lists ||
+          !current->files.empty())
+        return false;
+      current->linker_lists = true;
     } else if (word == "file" || word == "made") {
       recorded_file file;
       file.made = word == "made";

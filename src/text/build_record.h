@@ -50,6 +50,9 @@ struct record_entry {
   std::string digest;
   tool_environment environment;
   std::vector<recorded_file> programs;
+  // A link whose linker listed every file it read: with the same programs, the next link of the
+  // output may ask for the list again without trying the linker first.
+  bool linker_lists = false;
   std::vector<recorded_file> files;
 };
 
@@ -64,7 +67,8 @@ std::string command_digest(const std::string& command);
 
 // The record's text: the header, then for each output a line "entry DIGEST<TAB>OUTPUT" and for
 // each variable of its environment "env NAME<TAB>VALUE", for each of its programs
-// "program FACTS<TAB>PATH", for each of its files "made FACTS<TAB>NAME" (written by the command),
+// "program FACTS<TAB>PATH", "linker lists" for a link whose linker listed what it read, for each
+// of its files "made FACTS<TAB>NAME" (written by the command),
 // "file FACTS<TAB>NAME" (read by it) or "absent NAME" (looked for in vain where it would have
 // come first: a file whose facts say it does not exist), FACTS being "SIZE TIME CHANGE_TIME
 // DEVICE INODE", then "end N" with the number of entries. Names holding a tab or a line end

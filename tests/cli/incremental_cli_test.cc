@@ -21,7 +21,7 @@ namespace {
 // bin/lists exists, a make rule naming the source (its word before -o) and h.h (nothing when
 // bin/lists is not empty). As a linker asked with -Wl,--dependency-file=FILE, it lists (as the
 // GNU linker does) its last input and the names in bin/linker_lists, when that file exists;
-// a link (not the probe, a relocatable link with -r) lists a cut-off text when
+// a link (not the trial, a relocatable link with -r) lists a cut-off text when
 // bin/linker_cuts_lists exists. It exits with the number in bin/status (0 without it).
 const char* const fake_tool_body = R"sh(bin=$(dirname "$0")
 echo "$(basename "$0") $*" >> "$bin/ran.log"
@@ -73,21 +73,21 @@ struct fake_project {
     if (incremental != nullptr) environment.push_back(std::string("ZRVBUILD_INCREMENTAL=") + incremental);
     return run_zrvbuild(args, environment, dir.root);
   }
-  // The lines the tools logged that are, or are not, the probe of whether the linker lists what
-  // it reads (a relocatable link, once a run that links; see LinkersListOfWhatItReadIsInTheRecord).
-  std::string logged(bool probes) const {
+  // The lines the tools logged that are, or are not, the trial of whether the linker lists what
+  // it reads (a relocatable link; see LinkersListOfWhatItReadIsInTheRecord).
+  std::string logged(bool trials) const {
     const std::string log = file_exists(dir.path("bin/ran.log")) ? read_file(dir.path("bin/ran.log")) : "";
     std::string lines;
     for (std::size_t start = 0; start < log.size();) {
       std::size_t end = log.find('\n', start);
       end = end == std::string::npos ? log.size() : end + 1;
       const std::string line = log.substr(start, end - start);
-      if ((line.find(" -nostdlib -nostartfiles -r -o ") != std::string::npos) == probes) lines += line;
+      if ((line.find(" -nostdlib -nostartfiles -r -o ") != std::string::npos) == trials) lines += line;
       start = end;
     }
     return lines;
   }
-  // What the tools ran but the probes; the log starts afresh.
+  // What the tools ran but the trials; the log starts afresh.
   std::string take_log() {
     const std::string commands = logged(false);
     std::remove(dir.path("bin/ran.log").c_str());
@@ -235,11 +235,12 @@ TEST(IncrementalCli, LibrariesFoundThroughLibraryPathAreFollowed) {
   }
 }
 
-// A linker that lists what it read (-Wl,--dependency-file=FILE, found out by one probe a run
-// that links) is asked to: each file of its list is in the link's record, also one that no
-// word of the command names (a library from the linker's own directories, here with a blank in
-// its name), and its change reruns the link. A stand-in that ignores the option is never handed
-// it; a list cut off leaves the link unrecorded.
+// A linker that lists what it read (-Wl,--dependency-file=FILE, found out by a trial link in a
+// run that links, unless the recorded link of the same command and programs listed) is asked
+// to: each file of its list is in the link's record, also one that no word of the command names
+// (a library from the linker's own directories, here with a blank in its name), and its change
+// reruns the link. A stand-in that ignores the option is never handed it; a list cut off leaves
+// the link unrecorded.
 TEST(IncrementalCli, LinkersListOfWhatItReadIsInTheRecord) {
   fake_project p;
   mkdir(p.dir.path("own dir").c_str(), 0755);
@@ -252,7 +253,7 @@ TEST(IncrementalCli, LinkersListOfWhatItReadIsInTheRecord) {
   EXPECT_EQ(1u, lines_with(p.take_log(), option)) << "the link asks for the list";
   process_result again = p.build({"-v", "a.c"}, "1");
   EXPECT_NE(std::string::npos, again.out.find("zrvbuild: a.zrv is up to date\n")) << again.out;
-  EXPECT_EQ("", p.logged(true)) << "no probe in a run that does not link";
+  EXPECT_EQ("", p.logged(true)) << "no trial in a run that does not link";
   EXPECT_EQ("", tools_in(p.take_log()));
   write_dated_file(p.dir.path("own dir/libown.a"), "two\n", 1000000100);
   process_result changed = p.build({"-v", "a.c"}, "1");
@@ -260,7 +261,13 @@ TEST(IncrementalCli, LinkersListOfWhatItReadIsInTheRecord) {
             changed.out.find("zrvbuild: linking a.zrv: " + p.dir.path("own dir/libown.a") +
                              " changed\n"))
       << changed.out;
+  EXPECT_EQ("", p.logged(true)) << "no trial where the recorded link's linker listed";
+  EXPECT_EQ(1u, lines_with(p.logged(false), option));
   EXPECT_EQ("ld", tools_in(p.take_log()));
+  // Another command (it may choose another linker): tried again.
+  ASSERT_EQ(0, p.build({"a.c", "-Wl,-O1"}, "1").status);
+  EXPECT_EQ(1u, lines_with(p.logged(true), "\n"));
+  EXPECT_EQ(1u, lines_with(p.take_log(), option));
   // A list cut off: the link runs again next time.
   write_file(p.dir.path("bin/linker_cuts_lists"), "");
   std::remove(p.dir.path("a.zrv").c_str());
@@ -270,13 +277,12 @@ TEST(IncrementalCli, LinkersListOfWhatItReadIsInTheRecord) {
   EXPECT_NE(std::string::npos, after_cut.out.find("zrvbuild: linking a.zrv: a.zrv is not recorded\n"))
       << after_cut.out;
   p.take_log();
-  // A stand-in that writes no list is probed once and never handed the option.
-  std::remove(p.dir.path("bin/linker_lists").c_str());
-  std::remove(p.dir.path("a.zrv").c_str());
-  ASSERT_EQ(0, p.build({"a.c"}, "1").status);
-  EXPECT_EQ(1u, lines_with(p.logged(true), "\n"));
-  EXPECT_EQ(0u, lines_with(p.take_log(), option));
-  process_result plain = p.build({"-v", "a.c"}, "1");
+  // A stand-in that writes no list is tried once and never handed the option.
+  fake_project q;
+  ASSERT_EQ(0, q.build({"a.c"}, "1").status);
+  EXPECT_EQ(1u, lines_with(q.logged(true), "\n"));
+  EXPECT_EQ(0u, lines_with(q.take_log(), option));
+  process_result plain = q.build({"-v", "a.c"}, "1");
   EXPECT_NE(std::string::npos, plain.out.find("zrvbuild: a.zrv is up to date\n")) << plain.out;
 }
 
