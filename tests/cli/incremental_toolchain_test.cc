@@ -716,6 +716,139 @@ TEST_P(IncrementalPreprocessedScan, ARerunScansOnlyWhatMayCompile) {
   }
 }
 
+// The kinds of edit that make and ninja miss, or that a build driver's own rules could get
+// wrong, one after another on one project of C, C++ and Fortran with headers and Fortran include
+// files in two -I directories, a header reached through CPATH, a header that is a link and a
+// static library of two -L directories: after each, the incremental build's module is byte for
+// byte a clean build's at the same path, and the next run does nothing.
+class IncrementalEditKinds : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { ZRV_NEED_TOOLS("gcc", "g++", "gfortran", "ar"); }
+};
+
+TEST_P(IncrementalEditKinds, EachRowAsACleanBuild) {
+  project p(GetParam());
+  const auto make_library = [&p](const std::string& directory, const char* value) {
+    mkdir(p.path(directory).c_str(), 0755);
+    edit(p.path(directory + "/stat.c"),
+         std::string("int stat_value(void) { return ") + value + "; }\n");
+    const process_result compiled =
+        run_program({"/usr/bin/gcc", "-c", "-fPIC", "-o", p.path(directory + "/stat.o"),
+                     p.path(directory + "/stat.c")},
+                    {"PATH=/usr/bin:/bin"});
+    ASSERT_EQ(0, compiled.status) << compiled.err;
+    const std::string library = p.path(directory + "/libstat.a");
+    std::remove(library.c_str());
+    const process_result archived =
+        run_program({"/usr/bin/ar", "rcs", library, p.path(directory + "/stat.o")},
+                    {"PATH=/usr/bin:/bin"});
+    ASSERT_EQ(0, archived.status) << archived.err;
+    set_time(library, -3000);
+  };
+  for (const char* directory : {"inc1", "inc2", "finc1", "finc2", "cpath1", "cpath2", "libs1"})
+    mkdir(p.path(directory).c_str(), 0755);
+  edit(p.path("inc2/cfg.h"), "#define CFG 2\n");
+  edit(p.path("finc2/fin.inc"), "      integer, parameter :: fin = 2\n");
+  edit(p.path("cpath1/env.h"), "#define ENV 1\n");
+  edit(p.path("cpath2/env.h"), "#define ENV 2\n");
+  edit(p.path("delta.c"),
+       "#include \"cfg.h\"\n#include <env.h>\nint stat_value(void);\n"
+       "int delta(void) { return CFG + ENV + stat_value(); }\n");
+  // Plain Fortran that a preprocessor would change: a C comment's opening in a comment, a
+  // predefined macro's name in a continued string.
+  edit(p.path("epsilon.f90"),
+       "subroutine epsilon(x, s)\n  include 'fin.inc'\n  integer :: x\n"
+       "  character(len=*), parameter :: t = 'a_LP64&\n    &b'\n  character(len=8) :: s\n"
+       "  ! reads data/*.txt\n  x = fin\n  s = t\nend subroutine\n");
+  write_file(p.path("my src/other one.h"), "#define OTHER_VALUE 5\n");
+  write_file(p.path("my src/other two.h"), "#define OTHER_VALUE 6\n");
+  struct timespec fixed[2] = {{1600000000, 123}, {1600000000, 123}};
+  for (const char* name : {"my src/other one.h", "my src/other two.h"})
+    ASSERT_EQ(0, utimensat(AT_FDCWD, p.path(name).c_str(), fixed, 0));
+  ASSERT_EQ(0, std::remove(p.path("my src/other.h").c_str()));
+  ASSERT_EQ(0, symlink("other one.h", p.path("my src/other.h").c_str()));
+  make_library("libs2", "3");
+  const std::vector<std::string> words = {"delta.c", "epsilon.f90", "-Iinc1",  "-Iinc2",
+                                          "-Ifinc1", "-Ifinc2",     "-Llibs1", "-Llibs2",
+                                          "-lstat"};
+  std::string cpath = "CPATH=" + p.path("cpath1");
+  std::vector<std::string> files = {"delta.c", "epsilon.f90", "my src/other one.h",
+                                    "my src/other two.h", "my src/other.h"};
+  for (const auto& source : project_sources) files.push_back(source.name);
+  for (const char* name : {"inc1/cfg.h", "inc2/cfg.h", "finc1/fin.inc", "finc2/fin.inc",
+                           "cpath1/env.h", "cpath2/env.h", "libs1/libstat.a", "libs2/libstat.a"})
+    files.push_back(name);
+
+  const struct {
+    const char* what;
+    std::function<void()> edit_it;
+  } rows[] = {
+      {"none: the first build", [] {}},
+      {"content, dated in the past",
+       [&p] { edit(p.path("gamma.cc"), "int gamma_value() { return 41; }\n"); }},
+      {"a module's interface",
+       [&p] {
+         edit(p.path("consts.f90"),
+              "module consts\n  implicit none\n  integer, parameter :: width = 6\ncontains\n"
+              "  integer function twice(x)\n    integer, intent(in) :: x\n    twice = 2 * x\n"
+              "  end function\nend module\n");
+       }},
+      {"plain Fortran holding /* and _LP64",
+       [&p] {
+         std::string text = read_file(p.path("epsilon.f90"));
+         text.replace(text.find("x = fin"), 7, "x = fin + 1");
+         edit(p.path("epsilon.f90"), text);
+       }},
+      {"a header link pointed at a file of the same size and time",
+       [&p] {
+         ASSERT_EQ(0, std::remove(p.path("my src/other.h").c_str()));
+         ASSERT_EQ(0, symlink("other two.h", p.path("my src/other.h").c_str()));
+       }},
+      {"a file changed with its size and time put back",
+       [&p] {
+         struct stat before {};
+         ASSERT_EQ(0, stat(p.path("my src/alpha.c").c_str(), &before));
+         std::string text = read_file(p.path("my src/alpha.c"));
+         text.replace(text.find("shared_value()"), 14, "shared_value()+0");
+         text.erase(text.find(" { return"), 1);
+         text.erase(text.find("; }") + 1, 1);
+         ASSERT_EQ(static_cast<std::size_t>(before.st_size), text.size());
+         write_file(p.path("my src/alpha.c"), text);
+         struct timespec old_times[2] = {before.st_mtim, before.st_mtim};
+         ASSERT_EQ(0, utimensat(AT_FDCWD, p.path("my src/alpha.c").c_str(), old_times, 0));
+       }},
+      {"CPATH changed", [&p, &cpath] { cpath = "CPATH=" + p.path("cpath2"); }},
+      {"a header of the same name in an -I directory searched earlier",
+       [&p] { edit(p.path("inc1/cfg.h"), "#define CFG 7\n"); }},
+      {"a Fortran include of the same name in an -I directory searched earlier",
+       [&p] { edit(p.path("finc1/fin.inc"), "      integer, parameter :: fin = 7\n"); }},
+      {"a library of the same name in an -L directory searched earlier",
+       [&make_library] { make_library("libs1", "5"); }},
+      {"a library named by -l changed", [&make_library] { make_library("libs1", "6"); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.edit_it();
+    const process_result incremental = p.build({cpath}, words);
+    ASSERT_EQ(0, incremental.status) << incremental.out << incremental.err;
+    std::vector<std::string> present;
+    for (const std::string& name : files) {
+      if (file_exists(p.path(name))) present.push_back(name);
+    }
+    expect_clean_build_at_the_same_path(
+        p.dir.root, present, "my module.zrv",
+        [&p, &cpath, &words]() { return p.build({cpath}, words, false); }, row.what);
+    const process_result again = p.build({cpath}, words);
+    ASSERT_EQ(0, again.status) << again.err;
+    EXPECT_TRUE(commands_run(again.out).empty()) << again.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, IncrementalEditKinds, ::testing::Values("1", "2"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string("jobs") + info.param;
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Jobs, IncrementalPreprocessedScan, ::testing::Values("2", "4"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string("jobs") + info.param;
