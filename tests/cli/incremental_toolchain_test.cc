@@ -345,21 +345,29 @@ TEST_P(IncrementalToolchain, InterruptedRunsLeaveNothingThatWouldBeSkipped) {
       });
 }
 
-// Edits that leave a file's size and modification time as they were: the content changed and
+// Makes "my src/other.h" a link to target, one of two headers beside it of the same size and
+// time ("other one.h", "other two.h", made with the first call) that define OTHER_VALUE
+// differently.
+static void point_other_header(const project& p, const char* target) {
+  if (!file_exists(p.path("my src/other one.h"))) {
+    write_file(p.path("my src/other one.h"), "#define OTHER_VALUE 5\n");
+    write_file(p.path("my src/other two.h"), "#define OTHER_VALUE 6\n");
+    struct timespec times[2] = {{1600000000, 123}, {1600000000, 123}};
+    for (const char* name : {"my src/other one.h", "my src/other two.h"})
+      ASSERT_EQ(0, utimensat(AT_FDCWD, p.path(name).c_str(), times, 0));
+  }
+  ASSERT_EQ(0, std::remove(p.path("my src/other.h").c_str()));
+  ASSERT_EQ(0, symlink(target, p.path("my src/other.h").c_str()));
+}
+
+// Edits that leave a file's size and modification time as they were:// Edits that leave a file's size and modification time as they were: the content changed and
 // the time set back, and a header that is a link pointed at another file of the same size and
 // time. Each rebuilds what reads it, and the module is the clean build's.
 TEST_P(IncrementalToolchain, RestoredTimesAndRetargetedLinksShow) {
   project p(GetParam());
-  write_file(p.path("my src/other one.h"), "#define OTHER_VALUE 5\n");
-  write_file(p.path("my src/other two.h"), "#define OTHER_VALUE 6\n");
-  struct timespec times[2] = {{1600000000, 123}, {1600000000, 123}};
-  for (const char* name : {"my src/other one.h", "my src/other two.h"})
-    ASSERT_EQ(0, utimensat(AT_FDCWD, p.path(name).c_str(), times, 0));
-  ASSERT_EQ(0, std::remove(p.path("my src/other.h").c_str()));
-  ASSERT_EQ(0, symlink("other one.h", p.path("my src/other.h").c_str()));
+  point_other_header(p, "other one.h");
   expect_built(p, every_command);
-  ASSERT_EQ(0, std::remove(p.path("my src/other.h").c_str()));
-  ASSERT_EQ(0, symlink("other two.h", p.path("my src/other.h").c_str()));
+  point_other_header(p, "other two.h");
   expect_built(p, {"my src/beta.c", "link my module.zrv"});
   expect_module_of_a_clean_build(p, "after the link was pointed elsewhere");
   // Same size, the old time put back.
@@ -760,13 +768,7 @@ TEST_P(IncrementalEditKinds, EachRowAsACleanBuild) {
        "subroutine epsilon(x, s)\n  include 'fin.inc'\n  integer :: x\n"
        "  character(len=*), parameter :: t = 'a_LP64&\n    &b'\n  character(len=8) :: s\n"
        "  ! reads data/*.txt\n  x = fin\n  s = t\nend subroutine\n");
-  write_file(p.path("my src/other one.h"), "#define OTHER_VALUE 5\n");
-  write_file(p.path("my src/other two.h"), "#define OTHER_VALUE 6\n");
-  struct timespec fixed[2] = {{1600000000, 123}, {1600000000, 123}};
-  for (const char* name : {"my src/other one.h", "my src/other two.h"})
-    ASSERT_EQ(0, utimensat(AT_FDCWD, p.path(name).c_str(), fixed, 0));
-  ASSERT_EQ(0, std::remove(p.path("my src/other.h").c_str()));
-  ASSERT_EQ(0, symlink("other one.h", p.path("my src/other.h").c_str()));
+  point_other_header(p, "other one.h");
   make_library("libs2", "3");
   const std::vector<std::string> words = {"delta.c", "epsilon.f90", "-Iinc1",  "-Iinc2",
                                           "-Ifinc1", "-Ifinc2",     "-Llibs1", "-Llibs2",
@@ -800,10 +802,7 @@ TEST_P(IncrementalEditKinds, EachRowAsACleanBuild) {
          edit(p.path("epsilon.f90"), text);
        }},
       {"a header link pointed at a file of the same size and time",
-       [&p] {
-         ASSERT_EQ(0, std::remove(p.path("my src/other.h").c_str()));
-         ASSERT_EQ(0, symlink("other two.h", p.path("my src/other.h").c_str()));
-       }},
+       [&p] { point_other_header(p, "other two.h"); }},
       {"a file changed with its size and time put back",
        [&p] {
          struct stat before {};
