@@ -205,6 +205,26 @@ TEST(BuildRecord, LinkerInputsAsTheLinkerListsThem) {
   }
 }
 
+// A relink asks the linker for its list without a trial only as the recorded link ran.
+TEST(BuildRecord, ALinkersListIsAskedForAgainOnlyAsRecorded) {
+  const build_record record = sample_record();
+  const record_entry& link = record.at("mod.zrv");
+  const std::string digest = command_digest("ld -o mod.zrv a.o");
+  EXPECT_TRUE(linker_lists_as_recorded(&link, digest, link.environment, link.programs));
+  EXPECT_FALSE(linker_lists_as_recorded(nullptr, digest, link.environment, link.programs));
+  EXPECT_FALSE(linker_lists_as_recorded(&link, command_digest("ld -fuse-ld=gold -o mod.zrv a.o"),
+                                        link.environment, link.programs));
+  tool_environment other_prefix = link.environment;
+  other_prefix.emplace_back("GCC_EXEC_PREFIX", "/opt/gcc/");
+  EXPECT_FALSE(linker_lists_as_recorded(&link, digest, other_prefix, link.programs));
+  std::vector<recorded_file> replaced = link.programs;
+  replaced.back().facts.size += 1;
+  EXPECT_FALSE(linker_lists_as_recorded(&link, digest, link.environment, replaced));
+  record_entry unlisted = link;
+  unlisted.linker_lists = false;
+  EXPECT_FALSE(linker_lists_as_recorded(&unlisted, digest, link.environment, link.programs));
+}
+
 TEST(BuildRecord, TimesAtOrAfterTheStartAreNotTrusted) {
   const long long start = 100 * second + 500;
   const struct {

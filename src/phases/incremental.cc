@@ -51,8 +51,8 @@ std::map<std::string, file_facts> made_in_run;
 // The linker's list of the files the running link reads, "" when it was not asked for one.
 std::string link_inputs_file;
 int link_inputs_slot = -1;
-// The recorded link of the product about to be linked, by the same command text with the same
-// program files, listed what it read: its linker is asked again without a trial. (A linker
+// The recorded link of the product about to be linked listed what it read, as it would run now
+// (see linker_lists_as_recorded): its linker is asked again without a trial. (A linker
 // changed under the same compiler, by a downgrade to one without the option, fails that link
 // once; the link is then unrecorded and the next run tries the linker again.)
 bool linker_listed_before = false;
@@ -525,15 +525,9 @@ bool link_is_up_to_date(const std::string& product, const std::string& command_t
     return true;
   }
   const auto before = record.find(product);
-  linker_listed_before = before != record.end() && before->second.linker_lists &&
-                         before->second.digest == command_digest(command_text) &&
-                         std::equal(programs.begin(), programs.end(),
-                                    before->second.programs.begin(),
-                                    before->second.programs.end(),
-                                    [](const recorded_file& a, const recorded_file& b) {
-                                      return a.name == b.name &&
-                                             same_file_facts(a.facts, b.facts);
-                                    });
+  linker_listed_before =
+      linker_lists_as_recorded(before == record.end() ? nullptr : &before->second,
+                               command_digest(command_text), environment, programs);
   tell("linking " + product + ": " + with_library_request(reason, command_text));
   if (record.erase(product) != 0) record_changed = true;
   write_record();

@@ -68,7 +68,8 @@ void watch_child_ends() {
   sigaction(SIGCHLD, &action, nullptr);
 }
 
-// Empties the pipe before a look at the commands: an end after the look writes to it anew.
+// Empties the pipe once a wait has woken by it; the next look at the commands follows, and an
+// end after that look writes to it anew.
 void drain_child_ended_pipe() {
   char buffer[256];
   while (child_ended_pipe[0] >= 0 && read(child_ended_pipe[0], buffer, sizeof buffer) > 0) {
@@ -182,7 +183,6 @@ int wait_for_command(bool block, ended_command& ended) {
   for (;;) {
     int raw_status = 0;
     bool any_closed = false;
-    drain_child_ended_pipe();
     const std::size_t index = find_ended(raw_status, any_closed);
     if (index < running.size()) {
       // What the shell would have written at the command's end follows all the command wrote.
@@ -217,6 +217,8 @@ int wait_for_command(bool block, ended_command& ended) {
       if (watched[fd].revents != 0)
         read_pipe(running[owners[fd].first], owners[fd].second);
     }
+    if (ready > 0 && watched.size() > commands_watched && watched.back().revents != 0)
+      drain_child_ended_pipe();
     if (ready == 0 && !block)
       return 0;
     // A signal that interrupts a blocking wait is seen by the caller once a command ends: the

@@ -314,6 +314,14 @@ std::string changed_program(const std::vector<recorded_file>& then,
 
 }  // namespace
 
+bool linker_lists_as_recorded(const record_entry* entry, const std::string& digest,
+                              const tool_environment& environment,
+                              const std::vector<recorded_file>& programs) {
+  return entry != nullptr && entry->linker_lists && entry->digest == digest &&
+         changed_variable(entry->environment, environment).empty() &&
+         changed_program(entry->programs, programs).empty();
+}
+
 std::string stale_reason(const record_entry* entry, const std::string& digest,
                          const tool_environment& environment, const std::vector<file_facts>& now,
                          long long run_start, const std::vector<recorded_file>& programs) {

@@ -99,6 +99,13 @@ bool parse_linker_inputs(const std::string& text, std::vector<std::string>& inpu
 // second.
 bool facts_trusted(const file_facts& facts, long long start);
 
+// Whether a link may ask its linker for the list of what it read without trying the linker
+// first: its recorded entry had the list, with the same command, tool environment (which may
+// choose another linker) and program files as now.
+bool linker_lists_as_recorded(const record_entry* entry, const std::string& digest,
+                              const tool_environment& environment,
+                              const std::vector<recorded_file>& programs);
+
 // Why a recorded output is not up to date, or "" when it is: no entry, another command, a
 // variable of the tool environment set, unset or changed ("CPATH changed"), another program
 // behind the command's words or a program file changed ("the compiler /usr/bin/gcc changed",
