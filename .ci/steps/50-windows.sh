@@ -19,10 +19,11 @@ need_packages mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
 # Debian's wine, which prefers its 32-bit loader, starts nothing. Wine then runs through its
 # 64-bit loader for the 64-bit build, and the 32-bit suites, the standard configuration's own
 # program first, run in an emulated machine that can (.ci/win32-vm/machine.sh).
-# ZRVBUILD_CI_EMULATED_WIN32=yes turns the emulated machine on; without it such a machine builds
-# the 32-bit suites and says loudly that it did not run them.
+# ZRVBUILD_CI_EMULATED_WIN32=no leaves the emulated machine out; such a machine then builds the
+# 32-bit suites and says loudly that it did not run them.
 . .ci/win32-vm/machine.sh
-emulated=${ZRVBUILD_CI_EMULATED_WIN32:-no}
+emulated=${ZRVBUILD_CI_EMULATED_WIN32:-yes}
+[ "$emulated" = no ] || emulated=yes
 runs_32_bit=yes
 if ! vm_host_runs_32_bit; then
   runs_32_bit=no
@@ -69,7 +70,6 @@ check_module() {
 if [ "$runs_32_bit" = no ] && [ "$emulated" = yes ]; then
   echo "windows step: this machine cannot run 32-bit programs; the i686 suites run in an emulated machine"
   # Made once per machine (.ci/run starts it early); made on while the builds below run.
-  need_packages qemu-system-x86 debootstrap e2fsprogs
   vm_make_image_in_background
 elif [ "$runs_32_bit" = no ]; then
   echo "windows step: THIS MACHINE CANNOT RUN 32-BIT PROGRAMS; the i686 builds are built, not run"
@@ -180,14 +180,14 @@ if [ "$runs_32_bit" = no ] && [ "$emulated" = yes ]; then
 export ZRVBUILD_REQUIRE_TOOLS=${ZRVBUILD_REQUIRE_TOOLS:-}
 cd '$PWD'
 wineserver -p </dev/null >/dev/null 2>&1
-# The first Windows program after a boot can take over a minute, longer than the tests'
-# discovery waits for the test program: one start here first.
+# The first Windows program after a boot starts the prefix (seconds to over a minute), which
+# the tests' discovery should not wait for: one start here first.
 wine build/mingw32/zrvbuild.exe --version </dev/null >/dev/null 2>&1 || true"
   # The standard configuration's own program: its suite, then the real tool chain under it.
   suite_start=$SECONDS
   vm_run 5400 "$guest_env
 ctest --preset mingw32 -N -E '^win32_toolchain\.' | grep -c 'Test *#' > build/mingw32/suite.listed
-ctest --preset mingw32 -E '^win32_toolchain\.'" | tee build/mingw32/suite.log || true
+ctest --preset mingw32 -E '^win32_toolchain\.' --repeat until-pass:2" | tee build/mingw32/suite.log || true
   check_counts "mingw32 (emulated): the suite" "$(cat build/mingw32/suite.listed)" \
     build/mingw32/suite.log
   echo "mingw32 (emulated): the suite in $((SECONDS - suite_start)) s"

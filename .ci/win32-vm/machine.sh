@@ -1,12 +1,14 @@
 # The emulated 32-bit Windows test machine, for hosts that cannot execute 32-bit code: a Debian
-# guest with Wine and its 32-bit loader, run by qemu in software. Sourced by bash scripts; the
-# caller must be root and must call vm_stop when done (a trap on EXIT).
+# kernel that can, run by qemu in software, running this host's own programs (Wine with its
+# 32-bit loader among them). Sourced by bash scripts; the caller must be root and must call
+# vm_stop when done (a trap on EXIT).
 #
 #   vm_host_runs_32_bit  true when this machine executes 32-bit x86 programs itself
+#   vm_need_packages   installs what the image is made of (needs need_packages, from .ci/run)
 #   vm_ensure_image    makes the image once per machine and sets vm_dir to it
 #   vm_make_image_in_background, vm_stop_making_image   the same beside other work
 #   vm_start SHARE     boots it (a boot that fails is tried once more); SHARE is seen in the guest
-#                      at the same path, over 9p; the guest's changes to its disk are thrown away
+#                      at the same path, over 9p; the guest's other changes are thrown away
 #   vm_run SECONDS CMDS  runs shell commands in the guest, prints their output as it comes and
 #                      returns their status (124 when they outlive SECONDS, 125 when the guest dies)
 #   vm_stop            powers the guest off, kills it if it does not go, removes its work files
@@ -37,9 +39,23 @@ vm_host_runs_32_bit() {
   return "$status"
 }
 
-# The image depends on the files that make it and nothing else: a change to one makes a new one.
+# Wine with its 32-bit loader comes from the i386 architecture, which must be known before the
+# package lists are read.
+vm_need_packages() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+    apt-get update -qq
+  fi
+  need_packages qemu-system-x86 busybox-static wine wine64 wine32:i386
+}
+
+# The image depends on the files that make it and on the Wine whose prefix it holds: a change
+# to any makes a new one.
 vm_key() {
-  cat "$vm_files/make-image.sh" "$vm_files/vminit" | sha256sum | cut -c1-16
+  {
+    cat "$vm_files/make-image.sh" "$vm_files/vminit"
+    dpkg-query -W wine64 wine32:i386 2>&1
+  } | sha256sum | cut -c1-16
 }
 
 vm_ensure_image() {
@@ -56,9 +72,10 @@ vm_ensure_image() {
     if [ "$status" -eq 0 ]; then
       vm_log "image made in $((SECONDS - started)) s"
       # Images of earlier versions of these files are not used again.
-      for other in "$vm_cache"/*/complete; do
-        other=${other%/complete}
-        [ "$other" = "$vm_dir" ] || rm -rf "$other" "$other.log"
+      for other in "$vm_cache"/*.log; do
+        other=${other%.log}
+        case $other in "$vm_dir" | */background) continue ;; esac
+        rm -rf "$other" "$other.new" "$other.log"
       done
     else
       tail -n 40 "$vm_dir.log"
@@ -69,14 +86,14 @@ vm_ensure_image() {
   return "$status"
 }
 
-# Where the machine cannot run 32-bit programs and the image is not made yet, starts making it
-# in a process group of its own, so that other work can run meanwhile; vm_ensure_image waits for
-# it. Needs need_packages (from .ci/run).
+# Where the machine cannot run 32-bit programs and the image is not made yet, installs what it
+# is made of, then starts making it in a process group of its own, so that other work can run
+# meanwhile; vm_ensure_image waits for it.
 vm_maker_pid=
 vm_make_image_in_background() {
   vm_host_runs_32_bit && return 0
+  vm_need_packages
   [ -e "$vm_cache/$(vm_key)/complete" ] && return 0
-  need_packages qemu-system-x86 debootstrap e2fsprogs
   mkdir -p "$vm_cache"
   setsid bash -c '. "$1" && vm_ensure_image' make "$vm_files/machine.sh" \
     >>"$vm_cache/background.log" 2>&1 </dev/null &
@@ -93,11 +110,12 @@ vm_stop_making_image() {
   vm_maker_pid=
 }
 
-# One boot, waiting at most 600 s for the guest to take jobs. Extra arguments go to qemu.
+# One boot, waiting at most 600 s for the guest to take jobs. The guest's disks are the host's
+# /usr and /etc (read-only), the image directory DIR and, where given, SHARE, each at its own
+# path; the rest is in its memory, so no run changes what the next one starts from.
 vm_boot() {
   local dir=$1 share=$2
-  shift 2
-  local append="root=/dev/vda rw console=ttyS0 init=/sbin/vminit quiet"
+  local append="console=ttyS0 quiet zrvimage=$dir"
   local shares=()
   if [ -n "$share" ]; then
     append="$append zrvshare=$share"
@@ -108,10 +126,12 @@ vm_boot() {
   qemu-system-x86_64 -accel tcg,thread=multi -cpu max,smap=off -smp 2 -m 4096 \
     -nographic -no-reboot -nic none \
     -kernel "$dir/vmlinuz" -initrd "$dir/initrd.img" -append "$append" \
-    -drive "file=$dir/root.img,if=virtio,format=raw,cache=unsafe" \
+    -virtfs "local,path=/usr,mount_tag=usr,security_model=passthrough,readonly=on,id=usr" \
+    -virtfs "local,path=/etc,mount_tag=etc,security_model=passthrough,readonly=on,id=etc" \
+    -virtfs "local,path=$dir,mount_tag=image,security_model=passthrough,id=image" \
     "${shares[@]}" \
     -virtfs "local,path=$vm_work/jobs,mount_tag=jobs,security_model=passthrough,id=jobs" \
-    "$@" >"$vm_work/console.log" 2>&1 </dev/null &
+    >"$vm_work/console.log" 2>&1 </dev/null &
   vm_pid=$!
   local started=$SECONDS
   while [ ! -e "$vm_work/jobs/ready" ]; do
@@ -127,10 +147,10 @@ vm_boot() {
 
 vm_start() {
   vm_ensure_image || return 1
-  vm_boot "$vm_dir" "$1" -snapshot && return 0
+  vm_boot "$vm_dir" "$1" && return 0
   vm_stop
   vm_log "booting once more"
-  vm_boot "$vm_dir" "$1" -snapshot
+  vm_boot "$vm_dir" "$1"
 }
 
 vm_run() {
