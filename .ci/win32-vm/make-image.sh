@@ -15,10 +15,19 @@ trap 'rm -rf "$work"' EXIT
 rm -rf "$work"
 mkdir -p "$work/deb" "$work/initrd"
 
-# The newest kernel package of this release, downloaded, unpacked aside.
-package=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-/ { print $2; exit }')
-[ -n "$package" ] || { echo "make-image.sh: no kernel package found" >&2; exit 1; }
-(cd "$work/deb" && apt-get download -o APT::Sandbox::User=root "$package")
+# The newest kernel package of this release, downloaded, unpacked aside; package lists that are
+# missing or older than the mirror are read anew once.
+download_kernel() {
+  local package
+  package=$(apt-cache depends linux-image-amd64 2>/dev/null |
+    awk '/Depends: linux-image-/ { print $2; exit }')
+  [ -n "$package" ] &&
+    (cd "$work/deb" && apt-get download -o APT::Sandbox::User=root "$package")
+}
+if ! download_kernel; then
+  apt-get update -qq
+  download_kernel || { echo "make-image.sh: no kernel package could be downloaded" >&2; exit 1; }
+fi
 dpkg-deb -x "$work"/deb/*.deb "$work/deb/root"
 release=$(ls "$work/deb/root/lib/modules")
 cp "$work/deb/root/boot/vmlinuz-$release" "$work/vmlinuz"
