@@ -37,6 +37,10 @@ system_wine=$(command -v wine)
 check_counts() {
   local passed
   passed=$(grep -c 'Test *#.* Passed' "$3" || true)
+  # A count that never came (a guest that wrote nothing) fails too, not only a wrong one.
+  case $2 in
+    '' | *[!0-9]*) echo "$1: no count of its cases" >&2; exit 1 ;;
+  esac
   if [ "$2" -eq 0 ] || [ "$passed" -ne "$2" ]; then
     echo "$1: $passed of $2 cases passed" >&2
     exit 1
@@ -185,10 +189,12 @@ wineserver -p </dev/null >/dev/null 2>&1
 wine build/mingw32/zrvbuild.exe --version </dev/null >/dev/null 2>&1 || true"
   # The standard configuration's own program: its suite, then the real tool chain under it.
   suite_start=$SECONDS
+  rm -f build/mingw32/suite.listed build/mingw32/win32_toolchain.listed \
+    build/default/examples/i686-w64-mingw32/host-output.txt
   vm_run 5400 "$guest_env
 ctest --preset mingw32 -N -E '^win32_toolchain\.' | grep -c 'Test *#' > build/mingw32/suite.listed
 ctest --preset mingw32 -E '^win32_toolchain\.' --repeat until-pass:2" | tee build/mingw32/suite.log || true
-  check_counts "mingw32 (emulated): the suite" "$(cat build/mingw32/suite.listed)" \
+  check_counts "mingw32 (emulated): the suite" "$(cat build/mingw32/suite.listed 2>/dev/null)" \
     build/mingw32/suite.log
   echo "mingw32 (emulated): the suite in $((SECONDS - suite_start)) s"
   suite_start=$SECONDS
@@ -196,7 +202,7 @@ ctest --preset mingw32 -E '^win32_toolchain\.' --repeat until-pass:2" | tee buil
 ctest --preset mingw32 -N -R '^win32_toolchain\.' | grep -c 'Test *#' > build/mingw32/win32_toolchain.listed
 ctest --preset mingw32 -R '^win32_toolchain\.'" | tee build/mingw32/win32_toolchain.log || true
   check_counts "mingw32 (emulated): the real tool chain" \
-    "$(cat build/mingw32/win32_toolchain.listed)" build/mingw32/win32_toolchain.log
+    "$(cat build/mingw32/win32_toolchain.listed 2>/dev/null)" build/mingw32/win32_toolchain.log
   echo "mingw32 (emulated): the real tool chain in $((SECONDS - suite_start)) s"
   module_start=$SECONDS
   vm_run 1800 "$guest_env
