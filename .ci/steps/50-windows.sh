@@ -20,12 +20,17 @@ need_packages mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
 # 64-bit loader for the 64-bit build, and the 32-bit suites, the standard configuration's own
 # program first, run in an emulated machine that can (.ci/win32-vm/machine.sh).
 # ZRVBUILD_CI_EMULATED_WIN32=no leaves the emulated machine out; such a machine then builds the
-# 32-bit suites and says loudly that it did not run them.
+# 32-bit suites and says loudly that it did not run them. ZRVBUILD_CI_EMULATED_WIN32=always runs
+# them in the emulated machine even where this one could run them.
 . .ci/win32-vm/machine.sh
-emulated=${ZRVBUILD_CI_EMULATED_WIN32:-yes}
-[ "$emulated" = no ] || emulated=yes
+emulated=no
+! vm_wanted || emulated=yes
 runs_32_bit=yes
-if ! vm_host_runs_32_bit; then
+if [ "$emulated" = yes ]; then
+  runs_32_bit=no
+  vm_host_runs_32_bit || echo "windows step: this machine cannot run 32-bit programs"
+  echo "windows step: the i686 suites run in an emulated machine"
+elif ! vm_host_runs_32_bit; then
   runs_32_bit=no
 else
   echo "windows step: this machine runs 32-bit programs; the i686 suites run here under Wine"
@@ -71,8 +76,7 @@ check_module() {
   fi
 }
 
-if [ "$runs_32_bit" = no ] && [ "$emulated" = yes ]; then
-  echo "windows step: this machine cannot run 32-bit programs; the i686 suites run in an emulated machine"
+if [ "$emulated" = yes ]; then
   # Made once per machine (.ci/run starts it early); made on while the builds below run.
   vm_make_image_in_background
 elif [ "$runs_32_bit" = no ]; then
@@ -167,7 +171,7 @@ for target in i686-w64-mingw32 x86_64-w64-mingw32; do
   echo "$target: real module built and loaded in $((SECONDS - module_start)) s"
 done
 
-if [ "$runs_32_bit" = no ] && [ "$emulated" = yes ]; then
+if [ "$emulated" = yes ]; then
   # The makers started early say how long they took; one that failed is tried once more here.
   wait_start=$SECONDS
   [ -z "$vm_maker_pid" ] || wait "$vm_maker_pid" || true

@@ -4,6 +4,10 @@
 # vm_stop when done (a trap on EXIT).
 #
 #   vm_host_runs_32_bit  true when this machine executes 32-bit x86 programs itself
+#   vm_wanted          true when the 32-bit suites run in the emulated machine: where this one
+#                      cannot run them, unless ZRVBUILD_CI_EMULATED_WIN32=no; everywhere with
+#                      ZRVBUILD_CI_EMULATED_WIN32=always (to try the emulated way on a machine
+#                      that would not need it)
 #   vm_need_packages   installs what the image is made of (needs need_packages, from .ci/run)
 #   vm_ensure_image    makes the image once per machine and sets vm_dir to it
 #   vm_make_image_in_background, vm_stop_making_image   the same beside other work
@@ -37,6 +41,14 @@ vm_host_runs_32_bit() {
   "$probe" 2>/dev/null || status=$?
   rm -f "$probe"
   return "$status"
+}
+
+vm_wanted() {
+  case ${ZRVBUILD_CI_EMULATED_WIN32:-yes} in
+  no) return 1 ;;
+  always) return 0 ;;
+  esac
+  ! vm_host_runs_32_bit
 }
 
 # Wine with its 32-bit loader comes from the i386 architecture, which must be known before the
@@ -86,12 +98,12 @@ vm_ensure_image() {
   return "$status"
 }
 
-# Where the machine cannot run 32-bit programs and the image is not made yet, installs what it
-# is made of, then starts making it in a process group of its own, so that other work can run
-# meanwhile; vm_ensure_image waits for it.
+# Where the emulated machine is wanted and its image is not made yet, installs what it is made
+# of, then starts making it in a process group of its own, so that other work can run meanwhile;
+# vm_ensure_image waits for it.
 vm_maker_pid=
 vm_make_image_in_background() {
-  vm_host_runs_32_bit && return 0
+  vm_wanted || return 0
   vm_need_packages
   [ -e "$vm_cache/$(vm_key)/complete" ] && return 0
   mkdir -p "$vm_cache"
