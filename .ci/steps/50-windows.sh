@@ -143,14 +143,15 @@ for preset in mingw32 mingw64; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
   listed=$(ctest --preset "$preset" -N -E '^win32_toolchain\.' | grep -c 'Test *#' || true)
-  # Under Wine a process now and then fails to start ("cannot start ..."): a failed case runs
-  # once more before it counts.
+  # Under Wine a process now and then fails to start ("cannot start ...", or Wine's cmd.exe
+  # "Can't recognize" a program on the path): a failed case runs once more before it counts, in
+  # every suite that runs under Wine.
   ctest --preset "$preset" -E '^win32_toolchain\.' --repeat until-pass:2 | tee "build/$preset/suite.log" || true
   check_counts "$preset: the suite under Wine" "$listed" "build/$preset/suite.log"
   echo "$preset: built and tested in $((SECONDS - preset_start)) s"
   suite_start=$SECONDS
   listed=$(ctest --preset "$preset" -N -R '^win32_toolchain\.' | grep -c 'Test *#' || true)
-  ctest --preset "$preset" -R '^win32_toolchain\.' | tee "build/$preset/win32_toolchain.log" || true
+  ctest --preset "$preset" -R '^win32_toolchain\.' --repeat until-pass:2 | tee "build/$preset/win32_toolchain.log" || true
   check_counts "$preset: the real tool chain under Wine" "$listed" \
     "build/$preset/win32_toolchain.log"
   echo "$preset: the real tool chain under Wine in $((SECONDS - suite_start)) s"
@@ -204,7 +205,7 @@ ctest --preset mingw32 -E '^win32_toolchain\.' --repeat until-pass:2" | tee buil
   suite_start=$SECONDS
   vm_run 5400 "$guest_env
 ctest --preset mingw32 -N -R '^win32_toolchain\.' | grep -c 'Test *#' > build/mingw32/win32_toolchain.listed
-ctest --preset mingw32 -R '^win32_toolchain\.'" | tee build/mingw32/win32_toolchain.log || true
+ctest --preset mingw32 -R '^win32_toolchain\.' --repeat until-pass:2" | tee build/mingw32/win32_toolchain.log || true
   check_counts "mingw32 (emulated): the real tool chain" \
     "$(cat build/mingw32/win32_toolchain.listed 2>/dev/null)" build/mingw32/win32_toolchain.log
   echo "mingw32 (emulated): the real tool chain in $((SECONDS - suite_start)) s"
