@@ -23,16 +23,15 @@ need_packages mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
 # 32-bit suites and says loudly that it did not run them. ZRVBUILD_CI_EMULATED_WIN32=always runs
 # them in the emulated machine even where this one could run them.
 . .ci/win32-vm/machine.sh
+# i686_on_host: the i686 suites run on this machine, under its own Wine.
 emulated=no
-! vm_wanted || emulated=yes
-runs_32_bit=yes
-if [ "$emulated" = yes ]; then
-  runs_32_bit=no
+i686_on_host=no
+if vm_wanted; then
+  emulated=yes
   vm_host_runs_32_bit || echo "windows step: this machine cannot run 32-bit programs"
   echo "windows step: the i686 suites run in an emulated machine"
-elif ! vm_host_runs_32_bit; then
-  runs_32_bit=no
-else
+elif vm_host_runs_32_bit; then
+  i686_on_host=yes
   echo "windows step: this machine runs 32-bit programs; the i686 suites run here under Wine"
 fi
 system_wine=$(command -v wine)
@@ -79,10 +78,10 @@ check_module() {
 if [ "$emulated" = yes ]; then
   # Made once per machine (.ci/run starts it early); made on while the builds below run.
   vm_make_image_in_background
-elif [ "$runs_32_bit" = no ]; then
+elif [ "$i686_on_host" = no ]; then
   echo "windows step: THIS MACHINE CANNOT RUN 32-BIT PROGRAMS; the i686 builds are built, not run"
 fi
-if [ "$runs_32_bit" = no ]; then
+if [ "$i686_on_host" = no ]; then
   wine64_only=$(mktemp -d /tmp/zrvbuild-wine64-only.XXXXXX)
   for name in wine wine-stable; do
     printf '#!/bin/sh
@@ -103,7 +102,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 stop_all() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
-  if [ "$runs_32_bit" = no ]; then
+  if [ "$i686_on_host" = no ]; then
     vm_stop_making_image
     vm_stop
     rm -rf "$wine64_only"
@@ -111,7 +110,7 @@ stop_all() {
 }
 trap stop_all EXIT
 
-if [ "$runs_32_bit" = no ]; then
+if [ "$i686_on_host" = no ]; then
   # Only the 64-bit Windows build runs here; its Wine takes the 64-bit loader.
   PATH="$wine64_only:$PATH"
 fi
@@ -127,7 +126,7 @@ echo "wine prefix ready after $((SECONDS - step_start)) s"
 # one of its cases must have run and passed; none may be missing or skipped.
 for preset in mingw32 mingw64; do
   preset_start=$SECONDS
-  if [ "$preset" = mingw32 ] && [ "$runs_32_bit" = no ]; then
+  if [ "$preset" = mingw32 ] && [ "$i686_on_host" = no ]; then
     # Built here, tested in the emulated machine below, with the guest's Wine at the same path;
     # the tests' discovery runs the test program, so it waits for ctest there.
     cmake --preset "$preset" -DZRVBUILD_WINE="$system_wine" \
@@ -162,7 +161,7 @@ done
 cmake --preset default
 cmake --build --preset default --target zrvbuild
 for target in i686-w64-mingw32 x86_64-w64-mingw32; do
-  if [ "$target" = i686-w64-mingw32 ] && [ "$runs_32_bit" = no ]; then
+  if [ "$target" = i686-w64-mingw32 ] && [ "$i686_on_host" = no ]; then
     [ "$emulated" = yes ] || echo "$target: real module NOT BUILT AND LOADED: no 32-bit programs here"
     continue
   fi
